@@ -1,0 +1,27 @@
+#include "app/play.h"
+
+#include "console/console.h"
+#include "core/phase.h"
+
+#include <new>
+
+namespace rqpa {
+
+int playGame(Device& device)
+{
+    Console console(device);
+    try {
+        runGame(console);
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    } catch (const std::bad_alloc&) {
+        try {
+            console.fatal(ConsoleError::OutOfMemory);
+        } catch (const ProgramEnd& end) {
+            return end.status;
+        }
+    }
+    return 1;
+}
+
+} // namespace rqpa

@@ -1,0 +1,160 @@
+#pragma once
+// The console: every service the game uses, over one device. The screen in
+// display modes 0, 1, 2 and 12, line input and keys, drawing and music
+// strings, random numbers, the date, sequential text files and the end of the
+// program. Device-independent: a test runs it over the test device.
+
+#include "console/device.h"
+#include "console/draw_language.h"
+#include "console/key.h"
+#include "console/music_language.h"
+#include "console/screen.h"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rqpa {
+
+// The fatal errors of the console services, each with its report message.
+enum class ConsoleError {
+    IllegalFunctionCall,
+    Overflow,
+    FileNotFound,
+    InputPastEnd,
+    BadFileMode,
+    FileAlreadyOpen,
+    PermissionDenied,
+    DiskFull,
+    PathFileAccess,
+    DeviceIo,
+    OutOfMemory,
+};
+std::string_view errorMessage(ConsoleError error);
+
+// Thrown by Console::end once the device has given everything back; the
+// program's entry catches it and exits with `status`. Nothing else may.
+struct ProgramEnd {
+    int status;
+};
+
+// The random source: uniform values in [0, 1).
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    virtual void seed(std::uint32_t seed) = 0;
+    virtual float next() = 0;
+};
+std::unique_ptr<RandomSource> makeDefaultRandom();
+
+struct ConsoleOptions {
+    // The folder that holds the game's files: the current directory.
+    std::filesystem::path folder = ".";
+    // The random source; the default one when empty.
+    std::unique_ptr<RandomSource> random;
+};
+
+class Console {
+public:
+    // Longest answer line input takes.
+    static constexpr std::size_t kMaxAnswer = 255;
+    // Keys the type-ahead queue holds; further keys are dropped.
+    static constexpr std::size_t kTypeAhead = 256;
+
+    explicit Console(Device& device, ConsoleOptions options = {});
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    const Screen& screen() const { return screen_; }
+
+    // --- screen ---
+    // 0: 80x25 text (40x25 straight after mode 1); 1: 320x200, 4 colours,
+    // 40x25; 2: 640x200, 80x25; 12: 640x480, 16 colours, 80x30. A new mode
+    // clears, homes and sets foreground 7, 3, 1 or 15; the current mode
+    // changes nothing.
+    void setMode(int mode);
+    void clear();
+    void setColor(int colour);
+    // Mode 1: background colour and palette (only its lowest bit counts).
+    void setCgaColors(int background, int palette);
+    void locate(int row, int column);
+    void print(std::string_view text);
+    void printLine(std::string_view text = {});
+    // The number in the number format, then a line end.
+    void printNumberLine(float value);
+
+    // --- keyboard ---
+    // Prints the prompt and "? ", reads up to 255 characters to Enter with
+    // echo and Backspace, ends the row, and applies the answer rules; asks
+    // again after "Redo from start".
+    std::string inputText(std::string_view prompt);
+    float inputNumber(std::string_view prompt);
+    // At once: the next key of the type-ahead queue, or none.
+    std::optional<Key> pollKey();
+    // Waits until a key comes and returns it.
+    Key waitForKey();
+
+    // --- drawing and music ---
+    void draw(std::string_view commands);
+    void play(std::string_view music);
+
+    // --- time, chance and the date ---
+    // A counted pause of `passes` empty passes; keys typed meanwhile stay
+    // queued.
+    void idle(long passes);
+    float random();
+    void seedFromClock();
+    // "mm-dd-yyyy".
+    std::string date();
+
+    // --- files (one open at a time) ---
+    void openForInput(std::string_view name);
+    // Replaces the file when it is closed: the old one stays whole until the
+    // new one is completely written.
+    void openForOutput(std::string_view name);
+    void readField(std::string& text);
+    void readField(float& number);
+    void writeLine(std::string_view text);
+    void writeLine(float number);
+    void close();
+
+    // --- the end ---
+    // Gives back the start-up mode (clearing) when another is set, hands the
+    // end to the device and leaves the program with status 0.
+    [[noreturn]] void end();
+    // The console's error report, then the end with a non-zero status.
+    [[noreturn]] void fatal(ConsoleError error);
+
+private:
+    struct OpenFile;
+
+    std::string readAnswerLine();
+    void echo(std::uint8_t byte);
+    void spend(Duration pacing);
+    void settle(Moment moment);
+    void waitUntil(Instant deadline);
+    void pumpKeys();
+    bool blockForInput();
+    [[noreturn]] void finish(Ending ending);
+    std::vector<std::string> lastWords() const;
+    std::uint16_t placeOf(ConsoleError error) const;
+
+    Device& device_;
+    std::filesystem::path folder_;
+    std::unique_ptr<RandomSource> random_;
+    Screen screen_;
+    Pen pen_;
+    MusicState music_;
+    std::deque<Key> typeAhead_;
+    Instant paceTarget_{};
+    Instant speakerFreeAt_{};
+    std::unique_ptr<OpenFile> file_;
+    bool ending_ = false;
+};
+
+} // namespace rqpa

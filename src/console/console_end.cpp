@@ -1,0 +1,93 @@
+// The end of the program: the error report and giving back the screen.
+
+#include "console/console.h"
+#include "console/open_file.h"
+
+#include <array>
+#include <cstdio>
+
+namespace rqpa {
+namespace {
+
+// The start-up display: text mode 0 with 80 columns.
+constexpr int kStartMode = 0;
+constexpr int kStartColumns = 80;
+
+// The report's place: the console's code segment and an offset per error.
+constexpr std::uint16_t kCodeSegment = 0x0F2A;
+
+} // namespace
+
+std::uint16_t Console::placeOf(ConsoleError error) const
+{
+    return static_cast<std::uint16_t>(0x0400 + 0x10 * (static_cast<int>(error) + 1));
+}
+
+void Console::end() { finish(Ending{0, lastWords(), {}}); }
+
+void Console::fatal(ConsoleError error)
+{
+    if (ending_) {
+        throw ProgramEnd{1};
+    }
+    file_.reset();
+    std::array<char, 16> place{};
+    std::snprintf(place.data(), place.size(), "%04X:%04X", kCodeSegment, placeOf(error));
+    std::string report(errorMessage(error));
+    report += " in module RQPA     at address ";
+    report += place.data();
+    printLine();
+    printLine(report);
+    if (device_.interactive()) {
+        printLine();
+        print("Hit any key to return to system");
+        // Only a key pressed from now on counts.
+        pumpKeys();
+        typeAhead_.clear();
+        settle(Moment::Wait);
+        while (!pollKey()) {
+            if (!blockForInput()) {
+                break;
+            }
+        }
+        printLine();
+    }
+    finish(Ending{1, {report}, {}});
+}
+
+std::vector<std::string> Console::lastWords() const
+{
+    // A run that ends on the text screen leaves its last line readable.
+    if (screen_.mode() != kStartMode || screen_.columns() != kStartColumns) {
+        return {};
+    }
+    const int row = screen_.cursorColumn() == 1 ? screen_.cursorRow() - 1 : screen_.cursorRow();
+    if (row < 1) {
+        return {};
+    }
+    std::string line = screen_.rowText(row);
+    if (line.empty()) {
+        return {};
+    }
+    return {line};
+}
+
+void Console::finish(Ending ending)
+{
+    if (ending_) {
+        throw ProgramEnd{ending.status};
+    }
+    ending_ = true;
+    file_.reset();
+    if (screen_.mode() != kStartMode || screen_.columns() != kStartColumns) {
+        settle(Moment::Discard);
+        ModeGeometry start{};
+        geometryOf(kStartMode, kStartColumns, start);
+        screen_.setMode(start, 7);
+    }
+    device_.present(screen_, Moment::Discard);
+    device_.end(ending);
+    throw ProgramEnd{ending.status};
+}
+
+} // namespace rqpa

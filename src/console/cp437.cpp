@@ -1,0 +1,162 @@
+#include "console/cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace rqpa {
+namespace {
+
+// Glyphs of bytes 0..31 and 127..255; 32..126 are ASCII.
+constexpr std::array<char32_t, 32> kLow = {
+    U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+};
+
+constexpr std::array<char32_t, 129> kHigh = {
+    U'\u2302', // 127
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+};
+
+// Unicode -> byte for the bytes above 127 (and the glyphs of 1..31, 127),
+// sorted by character for a binary search.
+struct Reverse {
+    std::array<std::pair<char32_t, std::uint8_t>, 160> entries{};
+    std::size_t size = 0;
+};
+
+Reverse buildReverse()
+{
+    Reverse reverse;
+    for (int byte = 1; byte < 32; ++byte) {
+        reverse.entries[reverse.size++] = {kLow[byte], static_cast<std::uint8_t>(byte)};
+    }
+    for (int byte = 127; byte < 256; ++byte) {
+        reverse.entries[reverse.size++] = {kHigh[byte - 127], static_cast<std::uint8_t>(byte)};
+    }
+    std::sort(reverse.entries.begin(), reverse.entries.begin() + static_cast<long>(reverse.size));
+    return reverse;
+}
+
+} // namespace
+
+char32_t cp437ToUnicode(std::uint8_t byte)
+{
+    if (byte < 32) {
+        return kLow[byte];
+    }
+    if (byte < 127) {
+        return byte;
+    }
+    if (byte == 255) {
+        return U' '; // a no-break blank; shown as a plain blank
+    }
+    return kHigh[byte - 127];
+}
+
+std::optional<std::uint8_t> cp437FromUnicode(char32_t character)
+{
+    if (character >= 32 && character < 127) {
+        return static_cast<std::uint8_t>(character);
+    }
+    static const Reverse reverse = buildReverse();
+    const auto begin = reverse.entries.begin();
+    const auto end = begin + static_cast<long>(reverse.size);
+    const auto found = std::lower_bound(begin, end, std::pair<char32_t, std::uint8_t>{character, 0});
+    if (found != end && found->first == character) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string cp437ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char b : bytes) {
+        appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    }
+    return out;
+}
+
+std::string utf8ToCp437(std::string_view text)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t c = 0;
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            c = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            c = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            c = lead & 0x07;
+        } else {
+            ++i; // a stray continuation byte or an invalid lead
+            continue;
+        }
+        std::size_t j = i + 1;
+        for (; j < text.size() && j <= i + static_cast<std::size_t>(extra); ++j) {
+            const auto next = static_cast<unsigned char>(text[j]);
+            if ((next & 0xC0) != 0x80) {
+                break;
+            }
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (j == i + 1 + static_cast<std::size_t>(extra)) {
+            if (const auto byte = cp437FromUnicode(c)) {
+                out.push_back(static_cast<char>(*byte));
+            }
+        }
+        i = j;
+    }
+    return out;
+}
+
+} // namespace rqpa

@@ -1,0 +1,151 @@
+#include "console/devices/stream/stream_device.h"
+
+#include "console/cp437.h"
+
+#include <ctime>
+#include <sys/time.h>
+
+namespace rqpa {
+
+StreamDevice::StreamDevice(std::FILE* in, std::FILE* out, std::FILE* err) : in_(in), out_(out), err_(err) {}
+
+void StreamDevice::writeOut(std::string_view utf8)
+{
+    std::fwrite(utf8.data(), 1, utf8.size(), out_);
+}
+
+void StreamDevice::flushLine()
+{
+    if (!line_.empty()) {
+        writeOut(cp437ToUtf8(line_));
+        line_.clear();
+    }
+    std::fflush(out_);
+}
+
+void StreamDevice::transcript(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        if (c == '\n') {
+            writeOut(cp437ToUtf8(line_));
+            writeOut("\n");
+            line_.clear();
+        } else if (c == '\b') {
+            if (!line_.empty()) {
+                line_.pop_back();
+            }
+        } else {
+            line_.push_back(c);
+        }
+    }
+}
+
+void StreamDevice::present(const Screen& screen, Moment moment)
+{
+    if (moment == Moment::Frame) {
+        return;
+    }
+    if (screen.geometry().graphics() && screen.version() != shownVersion_) {
+        // A finished graphics screen: its rows of text, blank rows left out.
+        flushLine();
+        std::string picture;
+        for (int row = 1; row <= screen.rows(); ++row) {
+            const std::string text = screen.rowText(row);
+            if (!text.empty()) {
+                picture += cp437ToUtf8(text);
+                picture += '\n';
+            }
+        }
+        if (!picture.empty()) {
+            writeOut(picture);
+            writeOut("\n");
+        }
+        shownAny_ = true;
+    }
+    shownVersion_ = screen.version();
+    if (moment == Moment::Wait) {
+        flushLine();
+    }
+}
+
+std::optional<Key> StreamDevice::pollKey()
+{
+    if (keys_.empty()) {
+        return std::nullopt;
+    }
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+bool StreamDevice::readLine()
+{
+    std::string raw;
+    bool any = false;
+    int c = 0;
+    while ((c = std::fgetc(in_)) != EOF) {
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        if (raw.size() < kMaxLine) {
+            raw.push_back(static_cast<char>(c));
+        }
+    }
+    if (!any) {
+        return false;
+    }
+    if (!raw.empty() && raw.back() == '\r') {
+        raw.pop_back();
+    }
+    for (const char b : utf8ToCp437(raw)) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (byte == 8 || byte == 127) {
+            keys_.push_back(Key::Backspace);
+        } else if (byte == '\t') {
+            keys_.push_back(Key::Tab);
+        } else if (byte >= 32) {
+            keys_.push_back(charKey(byte));
+        }
+    }
+    keys_.push_back(Key::Enter);
+    return true;
+}
+
+bool StreamDevice::waitForInput(std::optional<Instant> deadline)
+{
+    if (deadline) {
+        // Pauses take no real time here.
+        now_ = std::max(now_, *deadline);
+        return !inputClosed_ || !keys_.empty();
+    }
+    if (!keys_.empty()) {
+        return true;
+    }
+    if (inputClosed_ || !readLine()) {
+        inputClosed_ = true;
+        return false;
+    }
+    return true;
+}
+
+LocalTime StreamDevice::localTime()
+{
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    std::tm parts{};
+    ::localtime_r(&now.tv_sec, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+            parts.tm_min,         parts.tm_sec,     static_cast<int>(now.tv_usec)};
+}
+
+void StreamDevice::end(const Ending& ending)
+{
+    flushLine();
+    if (!ending.notice.empty()) {
+        std::fprintf(err_, "rqpa: %s\n", ending.notice.c_str());
+    }
+    std::fflush(err_);
+}
+
+} // namespace rqpa

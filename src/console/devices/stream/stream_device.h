@@ -1,0 +1,51 @@
+#pragma once
+// The device for redirected input or output: scripts, screen readers, CI.
+// Out goes a plain transcript of the text screens as UTF-8, and a picture
+// of each graphics screen (its rows of text) once it is finished. In come
+// lines: each line is the answer to a question, or the key of a pause. No
+// pauses take real time and nothing sounds. At the end of input a run that
+// waits for more ends with a message and a non-zero status.
+
+#include "console/device.h"
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+namespace rqpa {
+
+class StreamDevice final : public Device {
+public:
+    // Longest input line read; the rest of a longer line is skipped.
+    static constexpr std::size_t kMaxLine = 4096;
+
+    StreamDevice(std::FILE* in, std::FILE* out, std::FILE* err);
+
+    void transcript(std::string_view bytes) override;
+    void present(const Screen& screen, Moment moment) override;
+    std::optional<Key> pollKey() override;
+    bool waitForInput(std::optional<Instant> deadline) override;
+    Instant now() override { return now_; }
+    LocalTime localTime() override;
+    void play(std::span<const Note>) override {}
+    bool interactive() const override { return false; }
+    bool linesAsKeys() const override { return true; }
+    void end(const Ending& ending) override;
+
+private:
+    void flushLine();
+    void writeOut(std::string_view utf8);
+    bool readLine();
+
+    std::FILE* in_;
+    std::FILE* out_;
+    std::FILE* err_;
+    std::string line_; // the transcript's unfinished row, bytes of the set
+    std::deque<Key> keys_;
+    Instant now_{};
+    std::uint64_t shownVersion_ = 0;
+    bool shownAny_ = false;
+    bool inputClosed_ = false;
+};
+
+} // namespace rqpa

@@ -1,0 +1,16 @@
+#include "core/roster.h"
+
+namespace rqpa {
+
+void loadOpponent(GameState& state)
+{
+    for (std::size_t level = 0; level < kRoster.size(); ++level) {
+        if (state.level == static_cast<float>(level)) {
+            const RosterEntry& row = kRoster[level];
+            state.opponent = {std::string(row.name), row.hitPoints, row.dexterity, std::string(row.finisher)};
+            return;
+        }
+    }
+}
+
+} // namespace rqpa

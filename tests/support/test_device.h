@@ -1,0 +1,103 @@
+#pragma once
+// The device of the tests: scripted keys, a virtual clock, a fixed time of
+// day and date, and a record of everything the console handed it.
+
+#include "console/console.h"
+#include "console/device.h"
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rqpa::test {
+
+class TestDevice : public Device {
+public:
+    struct Frame {
+        Moment moment;
+        std::uint64_t version;
+        Instant at;
+    };
+    struct PlayedNote {
+        Note note;
+        Instant queuedAt;
+    };
+
+    // Keys, in the order they will arrive.
+    void type(std::string_view bytes);
+    void press(Key key);
+    // A typed line: its bytes, then Enter.
+    void answer(std::string_view line);
+    std::size_t keysLeft() const { return keys_.size(); }
+
+    LocalTime time{2026, 12, 23, 14, 30, 15, 250000};
+    bool isInteractive = false;
+    bool lineKeys = false;
+    // Called on every present, with the screen as it is then.
+    std::function<void(const Screen&, Moment)> onPresent;
+
+    const std::string& transcriptText() const { return transcript_; }
+    const std::vector<Frame>& frames() const { return frames_; }
+    const std::vector<PlayedNote>& notes() const { return notes_; }
+    const std::optional<Ending>& ending() const { return ending_; }
+
+    // Device
+    void transcript(std::string_view bytes) override;
+    void present(const Screen& screen, Moment moment) override;
+    std::optional<Key> pollKey() override;
+    bool waitForInput(std::optional<Instant> deadline) override;
+    Instant now() override { return now_; }
+    LocalTime localTime() override { return time; }
+    void play(std::span<const Note> notes) override;
+    bool interactive() const override { return isInteractive; }
+    bool linesAsKeys() const override { return lineKeys; }
+    void end(const Ending& ending) override;
+
+private:
+    std::deque<Key> keys_;
+    Instant now_{};
+    std::string transcript_;
+    std::vector<Frame> frames_;
+    std::vector<PlayedNote> notes_;
+    std::optional<Ending> ending_;
+};
+
+// A random source that gives the values it is fed, then a fixed sequence.
+class FedRandom : public RandomSource {
+public:
+    void seed(std::uint32_t) override {}
+    float next() override;
+    // The value that makes roll(n) give `result`.
+    void feedRoll(int n, int result);
+    void feed(float value) { values_.push_back(value); }
+    std::size_t drawn() const { return drawn_; }
+    std::size_t left() const { return values_.size(); }
+
+private:
+    std::deque<float> values_;
+    std::size_t drawn_ = 0;
+};
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    void write(std::string_view name, std::string_view bytes) const;
+    std::string read(std::string_view name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs `body` and gives the status the console ended with, or -1 when the
+// body returned without an end.
+int runToEnd(const std::function<void()>& body);
+
+} // namespace rqpa::test
