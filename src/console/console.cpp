@@ -294,7 +294,7 @@ Key Console::waitForKey()
             return *key;
         }
         if (!blockForInput()) {
-            finish(Ending{1, {}, "The input ended before the game did."});
+            finish(Ending{1, {}, "the input ended before the game did."});
         }
         device_.present(screen_, Moment::Wait);
     }

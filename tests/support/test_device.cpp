@@ -18,6 +18,8 @@ void TestDevice::type(std::string_view bytes)
 
 void TestDevice::press(Key key) { keys_.push_back(key); }
 
+void TestDevice::pressLater(Key key) { later_.push_back(key); }
+
 void TestDevice::answer(std::string_view line)
 {
     type(line);
@@ -51,6 +53,10 @@ bool TestDevice::waitForInput(std::optional<Instant> deadline)
             now_ = *deadline;
         }
         return true;
+    }
+    if (keys_.empty() && !later_.empty()) {
+        keys_.push_back(later_.front());
+        later_.pop_front();
     }
     return !keys_.empty();
 }

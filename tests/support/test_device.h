@@ -31,7 +31,9 @@ public:
     void press(Key key);
     // A typed line: its bytes, then Enter.
     void answer(std::string_view line);
-    std::size_t keysLeft() const { return keys_.size(); }
+    // A key that arrives only once the console blocks waiting for one.
+    void pressLater(Key key);
+    std::size_t keysLeft() const { return keys_.size() + later_.size(); }
 
     LocalTime time{2026, 12, 23, 14, 30, 15, 250000};
     bool isInteractive = false;
@@ -58,6 +60,7 @@ public:
 
 private:
     std::deque<Key> keys_;
+    std::deque<Key> later_;
     Instant now_{};
     std::string transcript_;
     std::vector<Frame> frames_;

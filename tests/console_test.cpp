@@ -1,0 +1,475 @@
+// The console's services over the test device: modes, printing, line
+// input, keys, pacing, drawing, files and the end.
+
+#include "console/console.h"
+#include "support/test_device.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace rqpa {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempFolder;
+using test::TestDevice;
+using test::runToEnd;
+
+struct ConsoleFixture : ::testing::Test {
+    TempFolder folder;
+    TestDevice device;
+    Console console{device, ConsoleOptions{folder.path(), nullptr}};
+    const Screen& screen() { return console.screen(); }
+};
+
+using ModesTest = ConsoleFixture;
+
+TEST_F(ModesTest, TextModeKeepsTheRowWidthOfTheModeBefore)
+{
+    struct Step {
+        int mode;
+        int columns, rows;
+        std::uint8_t foreground;
+    };
+    // Each step from the one before it.
+    const Step steps[] = {
+        {1, 40, 25, 3}, {0, 40, 25, 7}, {0, 40, 25, 7}, {2, 80, 25, 1},
+        {0, 80, 25, 7}, {12, 80, 30, 15}, {1, 40, 25, 3}, {12, 80, 30, 15}, {0, 80, 25, 7},
+    };
+    for (const Step& step : steps) {
+        console.setMode(step.mode);
+        EXPECT_EQ(screen().mode(), step.mode);
+        EXPECT_EQ(screen().columns(), step.columns) << "mode " << step.mode;
+        EXPECT_EQ(screen().rows(), step.rows) << "mode " << step.mode;
+        EXPECT_EQ(screen().foreground(), step.foreground) << "mode " << step.mode;
+    }
+}
+
+TEST_F(ModesTest, NewModeClearsAndHomesButTheCurrentOneChangesNothing)
+{
+    console.setMode(12);
+    console.setColor(4);
+    console.locate(5, 5);
+    console.print("kept");
+    console.setMode(12);
+    EXPECT_EQ(screen().rowText(5), "    kept");
+    EXPECT_EQ(screen().foreground(), 4);
+    EXPECT_EQ(screen().cursorColumn(), 9);
+
+    console.setMode(1);
+    EXPECT_EQ(screen().rowText(5), "");
+    EXPECT_EQ(screen().cursorRow(), 1);
+    EXPECT_EQ(screen().cursorColumn(), 1);
+}
+
+TEST_F(ModesTest, ClearBlanksAndHomes)
+{
+    console.locate(3, 3);
+    console.printLine("text");
+    console.clear();
+    EXPECT_EQ(screen().rowText(3), "");
+    EXPECT_EQ(screen().cursorRow(), 1);
+    EXPECT_EQ(screen().cursorColumn(), 1);
+    EXPECT_FALSE(screen().isInline());
+}
+
+TEST_F(ModesTest, PrintNumberLineUsesTheNumberFormat)
+{
+    console.printNumberLine(15);
+    console.printNumberLine(-3);
+    console.printNumberLine(17.5f);
+    console.printNumberLine(0.5f);
+    EXPECT_EQ(screen().rowText(1), " 15");
+    EXPECT_EQ(screen().rowText(2), "-3");
+    EXPECT_EQ(screen().rowText(3), " 17.5");
+    EXPECT_EQ(screen().rowText(4), " .5");
+    EXPECT_EQ(device.transcriptText(), " 15 \n-3 \n 17.5 \n .5 \n");
+}
+
+TEST_F(ModesTest, BadArgumentsAreAnIllegalFunctionCall)
+{
+    const int status = runToEnd([&] { console.locate(26, 1); });
+    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(device.ending());
+    ASSERT_EQ(device.ending()->finalWords.size(), 1u);
+    EXPECT_EQ(device.ending()->finalWords[0].rfind("Illegal function call in module RQPA     at address ", 0), 0u);
+}
+
+using InputTest = ConsoleFixture;
+
+TEST_F(InputTest, AnswerIsEchoedAfterThePromptAndTheRowEnds)
+{
+    device.answer("  Ann  ");
+    EXPECT_EQ(console.inputText("What is your wrestler's name"), "Ann");
+    EXPECT_EQ(screen().rowText(1), "What is your wrestler's name?   Ann");
+    EXPECT_EQ(screen().cursorRow(), 2);
+    EXPECT_EQ(screen().cursorColumn(), 1);
+}
+
+TEST_F(InputTest, BackspaceTakesBackTheLastCharacter)
+{
+    device.type("Anx");
+    device.press(Key::Backspace);
+    device.press(Key::Backspace);
+    device.press(Key::Backspace);
+    device.press(Key::Backspace); // nothing left to take back
+    device.answer("Bo");
+    EXPECT_EQ(console.inputText("Name"), "Bo");
+    EXPECT_EQ(screen().rowText(1), "Name? Bo");
+    EXPECT_EQ(device.transcriptText(), "Name? Anx\b\b\bBo\n");
+}
+
+TEST_F(InputTest, AnswersStopAt255Characters)
+{
+    device.answer(std::string(300, 'a'));
+    EXPECT_EQ(console.inputText("Name").size(), Console::kMaxAnswer);
+}
+
+TEST_F(InputTest, RedoFromStartStandsOnItsOwnRowThenTheQuestionComesAgain)
+{
+    device.answer("a, b");
+    device.answer("\"a, b\"");
+    EXPECT_EQ(console.inputText("Name"), "a, b");
+    EXPECT_EQ(screen().rowText(1), "Name? a, b");
+    EXPECT_EQ(screen().rowText(2), "Redo from start");
+    EXPECT_EQ(screen().rowText(3), "Name? \"a, b\"");
+}
+
+TEST_F(InputTest, NumberAnswers)
+{
+    struct Case {
+        const char* typed;
+        float value;
+        int redos;
+    };
+    const Case cases[] = {
+        {"12.5", 12.5f, 0}, {"", 0, 0}, {" -5 ", -5, 0}, {"7x\n8", 8, 1}, {"ten\n\n", 0, 1}, {"1e39\n3", 3, 1},
+    };
+    for (const Case& c : cases) {
+        TestDevice local;
+        Console con(local, ConsoleOptions{folder.path(), nullptr});
+        std::string typed = c.typed;
+        std::size_t start = 0;
+        for (std::size_t end; (end = typed.find('\n', start)) != std::string::npos; start = end + 1) {
+            local.answer(typed.substr(start, end - start));
+        }
+        local.answer(typed.substr(start));
+        EXPECT_EQ(con.inputNumber("How many"), c.value) << c.typed;
+        EXPECT_EQ(con.screen().cursorRow(), 2 + 2 * c.redos) << c.typed;
+    }
+}
+
+TEST_F(InputTest, TooLargeANumberIsAnsweredWithOverflow)
+{
+    device.answer("1e39");
+    device.answer("3");
+    EXPECT_EQ(console.inputNumber("Hit Points"), 3);
+    EXPECT_EQ(screen().rowText(2), "Overflow");
+    EXPECT_EQ(screen().rowText(3), "Hit Points? 3");
+}
+
+TEST_F(InputTest, EndOfInputEndsTheRunWithANotice)
+{
+    device.answer("x");
+    const int status = runToEnd([&] {
+        console.inputText("One");
+        console.inputText("Two");
+    });
+    EXPECT_NE(status, 0);
+    ASSERT_TRUE(device.ending());
+    EXPECT_FALSE(device.ending()->notice.empty());
+}
+
+using KeysTest = ConsoleFixture;
+
+TEST_F(KeysTest, KeysTypedDuringAPauseStayQueued)
+{
+    EXPECT_FALSE(console.pollKey());
+    device.type("q");
+    console.idle(10000);
+    EXPECT_EQ(console.pollKey(), charKey('q'));
+    EXPECT_FALSE(console.pollKey());
+}
+
+TEST_F(KeysTest, WaitForKeyReturnsTheNextKey)
+{
+    device.press(Key::F5);
+    device.type("z");
+    EXPECT_EQ(console.waitForKey(), Key::F5);
+    EXPECT_EQ(console.waitForKey(), charKey('z'));
+}
+
+TEST_F(KeysTest, WithLinesAsKeysAPauseTakesTheWholeLine)
+{
+    device.lineKeys = true;
+    device.answer("anything");
+    device.answer("next");
+    console.waitForKey();
+    EXPECT_EQ(console.inputText("Q"), "next");
+}
+
+using PacingTest = ConsoleFixture;
+
+TEST_F(PacingTest, CountedPauseTakesTwoHundredMicrosecondsAPass)
+{
+    const Instant start = device.now();
+    console.idle(10000);
+    EXPECT_EQ(device.now() - start, 2s);
+    console.idle(4000);
+    EXPECT_EQ(device.now() - start, 2800ms);
+}
+
+TEST_F(PacingTest, OneFlashingRowTakesAboutSixTenthsOfASecond)
+{
+    console.setMode(12);
+    const Instant start = device.now();
+    for (int pass = 0; pass < 150; ++pass) {
+        console.printLine("x");
+    }
+    console.idle(0);
+    device.answer("");
+    console.inputText("?"); // a wait settles what is still owed
+    EXPECT_EQ(device.now() - start, 600ms);
+}
+
+TEST_F(PacingTest, TextModePrintingTakesNoTime)
+{
+    const Instant start = device.now();
+    for (int i = 0; i < 1000; ++i) {
+        console.printLine("line");
+    }
+    EXPECT_EQ(device.now(), start);
+}
+
+TEST_F(PacingTest, ForegroundTuneReturnsWhenPlayedBackgroundAtOnce)
+{
+    const Instant start = device.now();
+    console.play("mfd32d32d32d32d4e8f8e8f8e8d2c8c8f8e8f8e8f8g4g8f8g8f8e8d2");
+    EXPECT_EQ(device.now() - start, 7500ms);
+    EXPECT_EQ(device.notes().size(), 25u);
+
+    const Instant later = device.now();
+    console.play("mbo4c8c16c16c8");
+    EXPECT_EQ(device.now(), later);
+    EXPECT_EQ(device.notes().size(), 29u);
+}
+
+TEST_F(PacingTest, ForegroundTuneWaitsForABackgroundTuneStillPlaying)
+{
+    const Instant start = device.now();
+    console.play("mbc4c4");    // 1 s in the background
+    console.play("mfc4");      // then half a second more
+    EXPECT_EQ(device.now() - start, 1500ms);
+}
+
+using DrawTest = ConsoleFixture;
+
+TEST_F(DrawTest, OutlinesOfTheTitle)
+{
+    console.setMode(12);
+    console.draw("bm1,1c12d450r600u450l600");
+    EXPECT_EQ(screen().pixel(0, 0), Screen::kNoPixel) << "B moves without drawing";
+    for (const auto& [x, y] : {std::pair{1, 1}, {601, 1}, {1, 451}, {601, 451}, {300, 1}, {1, 200}}) {
+        EXPECT_EQ(screen().pixel(x, y), 12) << x << "," << y;
+    }
+    EXPECT_EQ(screen().pixel(602, 451), Screen::kNoPixel);
+    EXPECT_EQ(screen().pixel(2, 2), Screen::kNoPixel);
+
+    console.setMode(1);
+    console.draw("bm1,1d190r310u190l310");
+    EXPECT_EQ(screen().pixel(311, 191), 3) << "no C: the current foreground";
+}
+
+TEST_F(DrawTest, DrawingOnTheTextScreenIsAnIllegalFunctionCall)
+{
+    EXPECT_EQ(runToEnd([&] { console.draw("r5"); }), 1);
+}
+
+TEST_F(DrawTest, BadDrawingOrMusicStringIsAnIllegalFunctionCall)
+{
+    console.setMode(12);
+    EXPECT_EQ(runToEnd([&] { console.draw("q5"); }), 1);
+    TestDevice other;
+    Console second(other, ConsoleOptions{folder.path(), nullptr});
+    EXPECT_EQ(runToEnd([&] { second.play("o9c"); }), 1);
+}
+
+using FilesTest = ConsoleFixture;
+
+TEST_F(FilesTest, WrittenLinesReadBackByTheFieldRules)
+{
+    console.openForOutput("record.txt");
+    console.writeLine("Ann Lee");
+    console.writeLine("Tusk Varga");
+    console.writeLine(3.0f);
+    console.close();
+    EXPECT_EQ(folder.read("record.txt"), "Ann Lee\r\nTusk Varga\r\n 3 \r\n");
+
+    console.openForInput("record.txt");
+    std::string name;
+    std::string opponent;
+    float level = 0;
+    console.readField(name);
+    console.readField(opponent);
+    console.readField(level);
+    console.close();
+    EXPECT_EQ(name, "Ann Lee");
+    EXPECT_EQ(opponent, "Tusk Varga");
+    EXPECT_EQ(level, 3);
+}
+
+TEST_F(FilesTest, ReplacementLeavesNoTemporaryFileBehind)
+{
+    folder.write("record.txt", "old\r\n");
+    console.openForOutput("record.txt");
+    console.writeLine("new");
+    console.close();
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(folder.read("record.txt"), "new\r\n");
+}
+
+TEST_F(FilesTest, AnEndBeforeCloseLeavesTheOldFileWhole)
+{
+    folder.write("record.txt", "old\r\n");
+    const int status = runToEnd([&] {
+        console.openForOutput("record.txt");
+        console.writeLine("half");
+        console.locate(99, 1); // a fatal error before the close
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(folder.read("record.txt"), "old\r\n");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(FilesTest, MissingFileGivesTheReportInItsLayout)
+{
+    console.setMode(12);
+    console.locate(5, 1);
+    console.printLine("before");
+    std::string rows;
+    device.onPresent = [&](const Screen& s, Moment moment) {
+        if (moment == Moment::Discard && s.mode() == 12) {
+            rows = s.rowText(6) + "|" + s.rowText(7) + "|" + s.rowText(8);
+        }
+    };
+    const int status = runToEnd([&] { console.openForInput("missing.rqp"); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(rows, "|File not found in module RQPA     at address 0F2A:0430|");
+    ASSERT_TRUE(device.ending());
+    EXPECT_EQ(device.ending()->finalWords,
+              std::vector<std::string>{"File not found in module RQPA     at address 0F2A:0430"});
+    EXPECT_EQ(screen().mode(), 0) << "the end gives back the start-up mode";
+    EXPECT_EQ(screen().rowText(6), "");
+}
+
+TEST_F(FilesTest, InteractiveReportWaitsForAFreshKey)
+{
+    device.isInteractive = true;
+    device.type("a"); // typed before the report: not the key it waits for
+    console.pollKey();
+    device.type("b");
+    bool sawPrompt = false;
+    device.onPresent = [&](const Screen& s, Moment moment) {
+        if (moment == Moment::Wait && s.rowText(4) == "Hit any key to return to system") {
+            sawPrompt = true;
+        }
+    };
+    // "b" is still queued when the report comes; the report waits for the
+    // key that comes after it.
+    device.pressLater(Key::Enter);
+    const int status = runToEnd([&] { console.openForInput("missing.rqp"); });
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(sawPrompt);
+    EXPECT_EQ(device.keysLeft(), 0u);
+}
+
+TEST_F(FilesTest, FieldAfterTheEndIsInputPastEndOfFile)
+{
+    folder.write("short.rqp", "one\r\n");
+    const int status = runToEnd([&] {
+        console.openForInput("short.rqp");
+        std::string text;
+        console.readField(text);
+        console.readField(text);
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(device.ending()->finalWords[0].rfind("Input past end of file in module RQPA", 0), 0u);
+}
+
+TEST_F(FilesTest, UnwritableFolderGivesAReportAndKeepsTheOldFile)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    folder.write("record.txt", "old\r\n");
+    ::chmod(folder.path().c_str(), 0555);
+    const int status = runToEnd([&] { console.openForOutput("record.txt"); });
+    ::chmod(folder.path().c_str(), 0755);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(device.ending()->finalWords[0].rfind("Permission denied in module RQPA", 0), 0u);
+    EXPECT_EQ(folder.read("record.txt"), "old\r\n");
+}
+
+TEST_F(FilesTest, DirectoryInPlaceOfTheFileIsAPathError)
+{
+    std::filesystem::create_directory(folder.path() / "record.txt");
+    EXPECT_EQ(runToEnd([&] { console.openForInput("record.txt"); }), 1);
+    EXPECT_EQ(device.ending()->finalWords[0].rfind("Path/File access error", 0), 0u);
+}
+
+using EndTest = ConsoleFixture;
+
+TEST_F(EndTest, EndInTextModeKeepsTheLastLineAsFinalWords)
+{
+    console.clear();
+    console.setMode(0);
+    console.printLine("Come back when you want to be realistic.");
+    EXPECT_EQ(runToEnd([&] { console.end(); }), 0);
+    EXPECT_EQ(device.ending()->finalWords,
+              std::vector<std::string>{"Come back when you want to be realistic."});
+}
+
+TEST_F(EndTest, EndInAGraphicsModeRestoresTheStartUpMode)
+{
+    console.setMode(1);
+    console.printLine("WINNER");
+    EXPECT_EQ(runToEnd([&] { console.end(); }), 0);
+    EXPECT_EQ(screen().mode(), 0);
+    EXPECT_EQ(screen().columns(), 80);
+    EXPECT_TRUE(device.ending()->finalWords.empty());
+}
+
+TEST_F(EndTest, DateIsMonthDayYear)
+{
+    device.time = LocalTime{2027, 3, 9, 1, 2, 3, 4};
+    EXPECT_EQ(console.date(), "03-09-2027");
+}
+
+TEST_F(EndTest, SameClockGivesTheSameRandomNumbers)
+{
+    TestDevice other;
+    Console second(other, ConsoleOptions{folder.path(), nullptr});
+    console.seedFromClock();
+    second.seedFromClock();
+    for (int i = 0; i < 100; ++i) {
+        const float a = console.random();
+        EXPECT_EQ(a, second.random());
+        EXPECT_GE(a, 0.0f);
+        EXPECT_LT(a, 1.0f);
+    }
+}
+
+} // namespace
+} // namespace rqpa
