@@ -214,7 +214,7 @@ std::string Console::readAnswerLine()
 {
     std::string line;
     for (;;) {
-        const Key key = waitForKey();
+        const Key key = nextKey();
         if (key == Key::Enter) {
             screen_.lineEnd();
             if (!screen_.geometry().graphics()) {
@@ -260,9 +260,10 @@ void Console::pumpKeys()
 
 std::optional<Key> Console::pollKey()
 {
-    pumpKeys();
     if (typeAhead_.empty()) {
-        return std::nullopt;
+        // Keys wait in the device until asked for; only those typed during a
+        // pause are held in the bounded type-ahead queue.
+        return device_.pollKey();
     }
     const Key key = typeAhead_.front();
     typeAhead_.pop_front();
@@ -274,23 +275,11 @@ bool Console::blockForInput()
     return device_.waitForInput(std::nullopt);
 }
 
-Key Console::waitForKey()
+Key Console::nextKey()
 {
     settle(Moment::Wait);
     for (;;) {
         if (const auto key = pollKey()) {
-            if (device_.linesAsKeys() && *key != Key::Enter) {
-                // A pause takes the whole line the key came in.
-                for (;;) {
-                    const auto rest = pollKey();
-                    if (rest == Key::Enter) {
-                        break;
-                    }
-                    if (!rest && !blockForInput()) {
-                        break;
-                    }
-                }
-            }
             return *key;
         }
         if (!blockForInput()) {
@@ -298,6 +287,22 @@ Key Console::waitForKey()
         }
         device_.present(screen_, Moment::Wait);
     }
+}
+
+Key Console::waitForKey()
+{
+    const Key key = nextKey();
+    if (device_.linesAsKeys()) {
+        // A pause takes the whole line the key came in.
+        for (Key rest = key; rest != Key::Enter;) {
+            const auto more = pollKey();
+            if (!more) {
+                break; // the device hands out whole lines: the line is done
+            }
+            rest = *more;
+        }
+    }
+    return key;
 }
 
 // --- drawing and music ---

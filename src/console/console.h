@@ -134,6 +134,8 @@ private:
     struct OpenFile;
 
     std::string readAnswerLine();
+    // The next key, blocking until one comes; the run ends if none ever will.
+    Key nextKey();
     void echo(std::uint8_t byte);
     void spend(Duration pacing);
     void settle(Moment moment);
