@@ -1,7 +1,8 @@
 #pragma once
-// The rules for an answer typed at a question: blanks around an answer are
-// dropped, a text answer may stand between double quotes, a comma outside
-// quotes or anything after a number asks for the answer again.
+// The rules for an answer typed at a question: blanks (spaces and tabs)
+// around an answer are dropped, a text answer may stand between double
+// quotes, a comma outside quotes or anything after a number asks for the
+// answer again.
 
 #include <string>
 #include <string_view>
@@ -17,8 +18,14 @@ struct OverflowAnswer {};
 using TextAnswer = std::variant<std::string, RedoAnswer>;
 using NumberAnswer = std::variant<float, RedoAnswer, OverflowAnswer>;
 
+// A text answer that begins with a double quote is the text up to the
+// closing quote, commas and blanks kept; only blanks may follow that quote.
+// Without a closing quote it is the rest of the line as typed, trailing
+// blanks kept. Any other answer is the text between its outer blanks and
+// must hold no comma.
 TextAnswer parseTextAnswer(std::string_view line);
-// An empty (or blank) answer is the number 0.
+// A number (see readNumberPrefix) between blanks; an empty (or blank) answer
+// is the number 0.
 NumberAnswer parseNumberAnswer(std::string_view line);
 
 } // namespace rqpa
