@@ -40,9 +40,9 @@ void runGame(Console& console)
             phase = Phase::Selection;
             break;
         case Phase::Defeat:
-            runDefeat(state, console);
+            runDefeat(state, console); // ends the program
         case Phase::Championship:
-            runChampionship(state, console);
+            runChampionship(state, console); // ends the program
         }
     }
 }
