@@ -27,6 +27,12 @@ struct ScoreFile {
     // reached is at least the stored one; with the hidden-name rule on, the
     // hidden wrestler name "bimzek" is never written.
     static void update(Console& console, const GameState& state, bool hiddenNameRule);
+
+    // How a name is written as a field of the record: between double quotes
+    // when the field rules would not read it back as it is (a comma in it,
+    // blanks at either end) and quoting can help (it holds no double quote);
+    // otherwise byte for byte.
+    static std::string storedForm(std::string_view name);
 };
 
 } // namespace rqpa

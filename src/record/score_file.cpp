@@ -1,0 +1,76 @@
+#include "record/score_file.h"
+
+#include <string_view>
+
+namespace rqpa {
+namespace {
+
+// The wrestler name that presets the champion's bout; on the 16-colour
+// defeat it never makes the record.
+constexpr std::string_view kHiddenChampionName = "bimzek";
+
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+} // namespace
+
+std::string ScoreFile::storedForm(std::string_view name)
+{
+    // A plain field reads to the next comma and loses its outer blanks.
+    const bool splits = name.find(',') != std::string_view::npos;
+    const bool blankEdged = !name.empty() && (isBlank(name.front()) || isBlank(name.back()));
+    // A quoted field reads to the next double quote, so a name that holds
+    // one cannot be quoted; no form of it survives the field rules, and it
+    // is kept as it always was (one that begins with a double quote is read
+    // as a quoted field either way).
+    const bool quotable = name.find('"') == std::string_view::npos;
+    if (!(splits || blankEdged) || !quotable) {
+        return std::string(name);
+    }
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '"';
+    quoted += name;
+    quoted += '"';
+    return quoted;
+}
+
+ScoreRecord ScoreFile::readBanner(Console& console)
+{
+    ScoreRecord record;
+    console.openForInput(kScoreFileName);
+    console.readField(record.playerName);
+    console.readField(record.opponentName);
+    console.readField(record.date);
+    console.close();
+    return record;
+}
+
+void ScoreFile::update(Console& console, const GameState& state, bool hiddenNameRule)
+{
+    ScoreRecord stored;
+    console.openForInput(kScoreFileName);
+    console.readField(stored.playerName);
+    console.readField(stored.opponentName);
+    console.readField(stored.date);
+    console.readField(stored.level);
+    console.close();
+
+    // Equal levels go on: the newer defeat replaces the record.
+    if (state.level < stored.level) {
+        return;
+    }
+    if (hiddenNameRule && state.player.name == kHiddenChampionName) {
+        return;
+    }
+
+    // The console writes a new file beside the old one and renames it over
+    // the old one at the close, so a failed write leaves the old record.
+    console.openForOutput(kScoreFileName);
+    console.writeLine(storedForm(state.player.name));
+    console.writeLine(storedForm(state.opponent.name));
+    console.writeLine(console.date());
+    console.writeLine(state.level);
+    console.close();
+}
+
+} // namespace rqpa
