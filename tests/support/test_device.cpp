@@ -74,9 +74,8 @@ float FedRandom::next()
 {
     ++drawn_;
     if (values_.empty()) {
-        // Past the fed values: a fixed, seeded sequence.
-        static thread_local std::mt19937 fallback(12345);
-        return std::uniform_real_distribution<float>(0.0f, 1.0f)(fallback);
+        // Past the fed values: a fixed, seeded sequence of this source's own.
+        return std::uniform_real_distribution<float>(0.0f, 1.0f)(fallback_);
     }
     const float value = values_.front();
     values_.pop_front();

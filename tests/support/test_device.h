@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,7 @@ public:
 private:
     std::deque<float> values_;
     std::size_t drawn_ = 0;
+    std::mt19937 fallback_{12345};
 };
 
 // A fresh folder under the system's temporary folder, removed afterwards.
