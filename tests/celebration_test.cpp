@@ -5,6 +5,7 @@
 
 #include "core/roster.h"
 #include "record/score_file.h"
+#include "support/screen_check.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FedRandom;
+using test::Span;
+using test::expectScreen;
 using test::TempFolder;
 using test::TestDevice;
 using test::runToEnd;
@@ -27,33 +30,6 @@ using test::runToEnd;
 // The console shows paced output at most once a frame, so a screen may
 // show up to this much before a pause starts.
 constexpr Duration kOneFrame = 16ms;
-
-struct Span {
-    int row;
-    int column;
-    std::string text;
-    int colour;
-};
-
-void expectScreen(const Screen& screen, const std::vector<Span>& spans)
-{
-    for (int row = 1; row <= screen.rows(); ++row) {
-        std::string expected;
-        for (const Span& span : spans) {
-            if (span.row == row) {
-                expected.resize(static_cast<std::size_t>(span.column - 1), ' ');
-                expected += span.text;
-            }
-        }
-        EXPECT_EQ(screen.rowText(row), expected) << "row " << row;
-    }
-    for (const Span& span : spans) {
-        for (std::size_t i = 0; i < span.text.size(); ++i) {
-            const int column = span.column + static_cast<int>(i);
-            EXPECT_EQ(screen.cell(span.row, column).colour, span.colour) << "row " << span.row << " column " << column;
-        }
-    }
-}
 
 // A test device that notes the virtual clock when the date is asked for:
 // the score update asks for it when it writes the record.

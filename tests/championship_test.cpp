@@ -3,6 +3,7 @@
 
 #include "screens/championship.h"
 
+#include "support/screen_check.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -18,61 +19,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FedRandom;
+using test::Span;
+using test::expectScreen;
+using test::Outline;
+using test::expectOutlines;
 using test::TempFolder;
 using test::TestDevice;
 using test::runToEnd;
-
-struct Span {
-    int row;
-    int column;
-    std::string text;
-    int colour;
-};
-
-// Every row of the screen holds exactly the spans given for it (and blanks
-// elsewhere), each cell of a span in its colour.
-void expectScreen(const Screen& screen, const std::vector<Span>& spans)
-{
-    for (int row = 1; row <= screen.rows(); ++row) {
-        std::string expected;
-        for (const Span& span : spans) {
-            if (span.row != row) {
-                continue;
-            }
-            const auto end = static_cast<std::size_t>(span.column - 1) + span.text.size();
-            if (expected.size() < end) {
-                expected.resize(end, ' ');
-            }
-            expected.replace(static_cast<std::size_t>(span.column - 1), span.text.size(), span.text);
-        }
-        EXPECT_EQ(screen.rowText(row), expected) << "row " << row;
-    }
-    for (const Span& span : spans) {
-        for (std::size_t i = 0; i < span.text.size(); ++i) {
-            const int column = span.column + static_cast<int>(i);
-            EXPECT_EQ(screen.cell(span.row, column).colour, span.colour)
-                << "row " << span.row << " column " << column;
-        }
-    }
-}
-
-struct Outline {
-    int left, top, right, bottom;
-    int colour;
-};
-
-void expectOutlines(const Screen& screen, const std::vector<Outline>& outlines)
-{
-    for (const Outline& o : outlines) {
-        const std::pair<int, int> corners[] = {
-            {o.left, o.top}, {o.right, o.top}, {o.left, o.bottom}, {o.right, o.bottom}};
-        for (const auto& [x, y] : corners) {
-            EXPECT_EQ(screen.pixel(x, y), o.colour) << "corner (" << x << ", " << y << ")";
-        }
-        EXPECT_EQ(screen.pixel(o.left - 1, o.top - 1), Screen::kNoPixel) << "outside " << o.left;
-        EXPECT_EQ(screen.pixel(o.left + 1, o.top + 1), Screen::kNoPixel) << "inside " << o.left;
-    }
-}
 
 const std::vector<Outline> kVgaOutlines{
     {1, 1, 601, 451, 12}, {25, 20, 575, 420, 15}, {50, 40, 550, 390, 9}};

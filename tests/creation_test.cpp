@@ -3,6 +3,7 @@
 
 #include "screens/creation.h"
 
+#include "support/screen_check.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -14,52 +15,12 @@ namespace rqpa {
 namespace {
 
 using test::FedRandom;
+using test::Span;
+using test::expectScreen;
+using test::cellsAt;
 using test::TempFolder;
 using test::TestDevice;
 using test::runToEnd;
-
-// A piece of text expected on the screen: where it starts and its colour.
-struct Span {
-    int row;
-    int column;
-    std::string text;
-    int colour;
-};
-
-// Every row holds exactly the spans given for it, blanks elsewhere; every
-// cell of a span has the span's colour.
-void expectScreen(const Screen& screen, const std::vector<Span>& spans)
-{
-    for (int row = 1; row <= screen.rows(); ++row) {
-        std::string expected;
-        for (const Span& span : spans) {
-            if (span.row == row) {
-                expected.resize(static_cast<std::size_t>(span.column - 1), ' ');
-                expected += span.text;
-            }
-        }
-        while (!expected.empty() && expected.back() == ' ') {
-            expected.pop_back();
-        }
-        EXPECT_EQ(screen.rowText(row), expected) << "row " << row;
-    }
-    for (const Span& span : spans) {
-        for (std::size_t i = 0; i < span.text.size(); ++i) {
-            const int column = span.column + static_cast<int>(i);
-            EXPECT_EQ(screen.cell(span.row, column).colour, span.colour) << "row " << span.row << " column " << column;
-        }
-    }
-}
-
-// The cells of a row from `column` on, trailing blanks kept.
-std::string cellsAt(const Screen& screen, int row, int column, int count)
-{
-    std::string text;
-    for (int c = column; c < column + count; ++c) {
-        text += static_cast<char>(screen.cell(row, c).byte);
-    }
-    return text;
-}
 
 class CreationTest : public ::testing::Test {
 protected:

@@ -1,0 +1,37 @@
+#pragma once
+// Checks of a whole screen against a small table of what it should hold.
+
+#include "console/screen.h"
+
+#include <string>
+#include <vector>
+
+namespace rqpa::test {
+
+// A piece of text expected on the screen: where it starts and its colour
+// value in the screen's mode.
+struct Span {
+    int row;
+    int column;
+    std::string text;
+    int colour;
+};
+
+// Every row of the screen holds exactly the spans given for it, laid over
+// each other in order, blanks elsewhere; each cell of a span in its colour.
+void expectScreen(const Screen& screen, const std::vector<Span>& spans);
+
+// A rectangle outline of drawn pixels.
+struct Outline {
+    int left, top, right, bottom;
+    int colour;
+};
+
+// The corners of each outline in its colour, nothing drawn just outside
+// and just inside the top-left corner.
+void expectOutlines(const Screen& screen, const std::vector<Outline>& outlines);
+
+// The bytes of `count` cells of a row from `column` on, blanks kept.
+std::string cellsAt(const Screen& screen, int row, int column, int count);
+
+} // namespace rqpa::test
