@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs every benchmark of bench/ and prints its figures: make bench.
+#   run-benchmarks.sh BUILD
+# Each benchmark compares with a reference measured in the same run: the
+# console and device benchmarks (BUILD/*_bench), and the whole-process
+# figures of bench/startup_bench.sh.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+
+# What the benchmarks need beyond the game: Google Benchmark, and ncurses
+# for the terminal's byte counts (only the benchmark links it).
+"$root/scripts/install-packages.sh" libbenchmark-dev libncurses-dev pkg-config
+
+cmake -S "$root" -B "$build" -DRQPA_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+
+status=0
+for bench in "$build"/*_bench; do
+    [ -x "$bench" ] || continue
+    name=$(basename "$bench")
+    [ "$name" = process_bench ] && continue # run by startup_bench.sh below
+    echo
+    echo "== $name"
+    "$bench" --benchmark_counters_tabular=true || status=1
+done
+
+echo
+echo "== whole process (bench/startup_bench.sh)"
+bash "$root/bench/startup_bench.sh" "$build" "$root" || status=1
+exit $status
