@@ -422,6 +422,18 @@ TEST_F(FilesTest, UnwritableFolderGivesAReportAndKeepsTheOldFile)
     EXPECT_EQ(folder.read("record.txt"), "old\r\n");
 }
 
+TEST_F(FilesTest, ReadOnlyFileIsNotReplaced)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
+    }
+    folder.write("record.txt", "old\r\n");
+    ::chmod((folder.path() / "record.txt").c_str(), 0444);
+    EXPECT_EQ(runToEnd([&] { console.openForOutput("record.txt"); }), 1);
+    EXPECT_EQ(device.ending()->finalWords[0].rfind("Permission denied in module RQPA", 0), 0u);
+    EXPECT_EQ(folder.read("record.txt"), "old\r\n");
+}
+
 TEST_F(FilesTest, DirectoryInPlaceOfTheFileIsAPathError)
 {
     std::filesystem::create_directory(folder.path() / "record.txt");

@@ -73,8 +73,14 @@ void Console::openForOutput(std::string_view name)
     open->kind = OpenFile::Kind::Output;
     open->target = folder_ / std::string(name);
     struct stat info {};
-    if (::stat(open->target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        fatal(ConsoleError::PathFileAccess);
+    if (::stat(open->target.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            fatal(ConsoleError::PathFileAccess);
+        }
+        // The rename would replace a file we may not write: honour its mode.
+        if (::access(open->target.c_str(), W_OK) != 0) {
+            fatal(errorOf(errno, ConsoleError::PermissionDenied));
+        }
     }
     std::string pattern = (folder_ / ("." + std::string(name) + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
