@@ -1,0 +1,485 @@
+#include "console/devices/terminal/terminal_device.h"
+
+#include "console/cp437.h"
+#include "console/devices/terminal/frame_writer.h"
+#include "console/devices/terminal/key_decoder.h"
+#include "console/devices/terminal/terminal_signals.h"
+
+#ifdef RQPA_HAVE_SPEAKER
+#include "console/devices/speaker/speaker.h"
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace rqpa {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A lone ESC is the Escape key when nothing follows it within this long.
+constexpr Duration kEscapeWait = 30ms;
+// Paced frames go out at most this often (about 60 a second).
+constexpr Duration kFrameInterval = 16ms;
+// Where the window's size cannot be read: room for every mode.
+constexpr TerminalSize kUnknownSize{30, 80};
+
+constexpr std::string_view kEnterFullScreen = "\x1b[?1049h";
+constexpr std::string_view kLeaveFullScreen = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// A pipe whose both ends close with it.
+struct WakePipe {
+    std::array<int, 2> ends{-1, -1};
+    WakePipe()
+    {
+        if (::pipe2(ends.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+            ends = {-1, -1};
+        }
+    }
+    ~WakePipe()
+    {
+        for (const int end : ends) {
+            if (end >= 0) {
+                ::close(end);
+            }
+        }
+    }
+    WakePipe(const WakePipe&) = delete;
+    WakePipe& operator=(const WakePipe&) = delete;
+    int readEnd() const { return ends[0]; }
+    int writeEnd() const { return ends[1]; }
+    void drain() const
+    {
+        std::array<char, 64> bytes{};
+        while (::read(ends[0], bytes.data(), bytes.size()) > 0) {
+        }
+    }
+};
+
+termios settingsOf(int fd, bool& isTerminal)
+{
+    termios settings{};
+    isTerminal = ::tcgetattr(fd, &settings) == 0;
+    return settings;
+}
+
+timespec timespecOf(Duration d)
+{
+    const auto ns = std::max<std::int64_t>(d.count(), 0);
+    return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+} // namespace
+
+struct TerminalDevice::Impl {
+    Impl(int input, int output);
+    ~Impl();
+
+    int in;
+    int out;
+    bool isTerminal = false;
+    termios saved{};
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    WakePipe wake;
+#ifdef RQPA_HAVE_SPEAKER
+    // Opened before the handlers go in, with SDL's threads blocking signals.
+    Speaker speaker;
+#endif
+    TerminalSignals signals;
+
+    KeyDecoder decoder;
+    std::deque<Key> keys;
+    Instant escapeDeadline{};
+    bool inputClosed = false;
+
+    TerminalSize size = kUnknownSize;
+    bool fullScreen = false;
+    bool ended = false;
+    std::string pendingTranscript; // UTF-8, written with the next present
+    bool lineOpen = false;          // the inline text does not end with a line end
+    FrameWriter writer;
+    TerminalFrame frame;
+    bool framePending = false;
+    Instant lastFrameAt = -1h;
+
+    Instant now() const { return std::chrono::steady_clock::now() - start; }
+    void writeAll(std::string_view bytes) const;
+    void enterRaw();
+    void leaveRaw();
+    void enterFullScreen();
+    void readSize();
+    void flushTranscript();
+    void writeFrame();
+    void repaint();
+    void handleSignals();
+    void readInput(Duration timeout, bool wait);
+    void takeDecoded();
+    void interrupt();
+    void suspend();
+    void finish(const Ending* ending);
+};
+
+TerminalDevice::Impl::Impl(int input, int output)
+    : in(input), out(output), saved(settingsOf(input, isTerminal)), signals(input, output, saved, wake.writeEnd())
+{
+    readSize();
+    enterRaw();
+}
+
+TerminalDevice::Impl::~Impl()
+{
+    if (!ended) {
+        finish(nullptr);
+    }
+}
+
+void TerminalDevice::Impl::writeAll(std::string_view bytes) const
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(out, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd ready{out, POLLOUT, 0};
+            ::poll(&ready, 1, 100);
+        } else {
+            return; // the terminal is gone: nothing more to show
+        }
+    }
+}
+
+void TerminalDevice::Impl::enterRaw()
+{
+    if (!isTerminal) {
+        return;
+    }
+    termios raw = saved;
+    // Keys one by one, unechoed; Ctrl-C, Ctrl-Z and Ctrl-S come as bytes;
+    // output goes out exactly as written.
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    signals.setRaw(true);
+    ::tcsetattr(in, TCSADRAIN, &raw);
+}
+
+void TerminalDevice::Impl::leaveRaw()
+{
+    signals.setRaw(false);
+    if (isTerminal) {
+        // Keys typed after the game's last question are not the shell's.
+        ::tcsetattr(in, TCSAFLUSH, &saved);
+    }
+}
+
+void TerminalDevice::Impl::readSize()
+{
+    winsize window{};
+    if (::ioctl(out, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
+        size = {window.ws_row, window.ws_col};
+    } else {
+        size = kUnknownSize;
+    }
+}
+
+void TerminalDevice::Impl::enterFullScreen()
+{
+    flushTranscript();
+    signals.setScreen(TerminalSignals::Screen::Full);
+    writeAll(kEnterFullScreen);
+    writer.invalidate();
+    fullScreen = true;
+}
+
+void TerminalDevice::Impl::flushTranscript()
+{
+    if (!pendingTranscript.empty()) {
+        writeAll(pendingTranscript);
+        pendingTranscript.clear();
+    }
+    if (!fullScreen) {
+        // A signal's end leaves the shell a line of its own.
+        signals.setScreen(lineOpen ? TerminalSignals::Screen::Inline : TerminalSignals::Screen::Untouched);
+    }
+}
+
+void TerminalDevice::Impl::writeFrame()
+{
+    writeAll(writer.write(frame, size));
+    lastFrameAt = now();
+    framePending = false;
+}
+
+void TerminalDevice::Impl::repaint()
+{
+    readSize();
+    writer.invalidate();
+    if (fullScreen && !frame.cells.empty()) {
+        writeFrame();
+    }
+}
+
+void TerminalDevice::Impl::handleSignals()
+{
+    if (signals.takeContinued()) {
+        // Back from the shell: the terminal is as the shell left it.
+        enterRaw();
+        if (fullScreen) {
+            signals.setScreen(TerminalSignals::Screen::Full);
+            writeAll(kEnterFullScreen);
+        } else {
+            flushTranscript();
+        }
+        signals.takeResized();
+        repaint();
+    }
+    if (signals.takeResized()) {
+        repaint();
+    }
+}
+
+void TerminalDevice::Impl::interrupt()
+{
+    flushTranscript();
+    // Ctrl-C as the terminal itself would send it: to the foreground job.
+    // The handler gives the terminal back and the game dies of the signal.
+    const pid_t group = isTerminal ? ::tcgetpgrp(in) : -1;
+    if (group > 0) {
+        ::kill(-group, SIGINT);
+    } else {
+        ::raise(SIGINT);
+    }
+    signals.restoreNow();
+    ::_exit(128 + SIGINT); // only when SIGINT could not end the process
+}
+
+void TerminalDevice::Impl::suspend()
+{
+    flushTranscript();
+    const pid_t group = isTerminal ? ::tcgetpgrp(in) : -1;
+    if (group > 0) {
+        ::kill(-group, SIGTSTP);
+    } else {
+        ::raise(SIGTSTP);
+    }
+    // Continued: the handler has flagged it.
+    handleSignals();
+}
+
+void TerminalDevice::Impl::takeDecoded()
+{
+    while (const auto input = decoder.next()) {
+        switch (input->kind) {
+        case TerminalInput::Kind::Key:
+            keys.push_back(input->key);
+            break;
+        case TerminalInput::Kind::Interrupt:
+            interrupt();
+            break;
+        case TerminalInput::Kind::Suspend:
+            suspend();
+            break;
+        }
+    }
+}
+
+// Waits up to `timeout` (when `wait`) for input or a signal's wake-up and
+// reads what came.
+void TerminalDevice::Impl::readInput(Duration timeout, bool wait)
+{
+    std::array<pollfd, 2> fds{{{wake.readEnd(), POLLIN, 0}, {inputClosed ? -1 : in, POLLIN, 0}}};
+    const timespec limit = timespecOf(wait ? timeout : Duration{});
+    const bool forever = wait && timeout == Duration::max();
+    const int ready = ::ppoll(fds.data(), fds.size(), forever ? nullptr : &limit, nullptr);
+    if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+        wake.drain();
+    }
+    handleSignals();
+    if (ready > 0 && fds[1].revents != 0) {
+        std::array<char, 4096> bytes{};
+        const ssize_t count = ::read(in, bytes.data(), bytes.size());
+        if (count > 0) {
+            decoder.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
+            escapeDeadline = now() + kEscapeWait;
+        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            inputClosed = true;
+        }
+    }
+    if (decoder.incomplete() && now() >= escapeDeadline) {
+        decoder.expire();
+    }
+    takeDecoded();
+}
+
+void TerminalDevice::Impl::finish(const Ending* ending)
+{
+    ended = true;
+#ifdef RQPA_HAVE_SPEAKER
+    speaker.stop();
+#endif
+    if (fullScreen) {
+        writeAll(kLeaveFullScreen);
+    } else {
+        flushTranscript();
+        if (lineOpen) {
+            writeAll("\r\n");
+        }
+    }
+    signals.setScreen(TerminalSignals::Screen::Untouched);
+    leaveRaw();
+    if (ending == nullptr) {
+        return;
+    }
+    // On the inline screen the last words are on show already.
+    if (fullScreen) {
+        for (const std::string& line : ending->finalWords) {
+            writeAll(cp437ToUtf8(line) + "\r\n");
+        }
+    }
+    if (!ending->notice.empty()) {
+        const std::string notice = "rqpa: " + cp437ToUtf8(ending->notice) + "\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, notice.data(), notice.size());
+    }
+}
+
+TerminalDevice::TerminalDevice() : TerminalDevice(STDIN_FILENO, STDOUT_FILENO) {}
+
+TerminalDevice::TerminalDevice(int input, int output) : impl_(std::make_unique<Impl>(input, output)) {}
+
+TerminalDevice::~TerminalDevice() = default;
+
+bool TerminalDevice::usable() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+
+void TerminalDevice::transcript(std::string_view bytes)
+{
+    Impl& d = *impl_;
+    if (d.fullScreen || d.ended) {
+        return; // the full screen shows the screen model instead
+    }
+    for (const char c : bytes) {
+        if (c == '\n') {
+            d.pendingTranscript += "\r\n";
+            d.lineOpen = false;
+        } else if (c == '\b') {
+            d.pendingTranscript += "\b \b";
+        } else {
+            appendUtf8(d.pendingTranscript, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+            d.lineOpen = true;
+        }
+    }
+}
+
+void TerminalDevice::present(const Screen& screen, Moment moment)
+{
+    Impl& d = *impl_;
+    if (d.ended) {
+        return;
+    }
+    d.handleSignals();
+    if (!d.fullScreen) {
+        if (screen.isInline()) {
+            d.flushTranscript();
+            return;
+        }
+        d.enterFullScreen();
+    }
+    d.frame = composeFrame(screen, moment == Moment::Wait && !screen.geometry().graphics());
+    d.framePending = true;
+    if (moment == Moment::Frame && d.now() - d.lastFrameAt < kFrameInterval) {
+        return; // goes out before the device next blocks
+    }
+    d.writeFrame();
+}
+
+std::optional<Key> TerminalDevice::pollKey()
+{
+    Impl& d = *impl_;
+    if (d.keys.empty() && !d.ended) {
+        d.readInput({}, false);
+    }
+    if (d.keys.empty()) {
+        return std::nullopt;
+    }
+    const Key key = d.keys.front();
+    d.keys.pop_front();
+    return key;
+}
+
+bool TerminalDevice::waitForInput(std::optional<Instant> deadline)
+{
+    Impl& d = *impl_;
+    d.flushTranscript();
+    for (;;) {
+        if (!d.keys.empty()) {
+            return true;
+        }
+        const Instant now = d.now();
+        if (d.framePending && now - d.lastFrameAt >= kFrameInterval) {
+            d.writeFrame();
+        }
+        if (deadline && now >= *deadline) {
+            return !d.inputClosed;
+        }
+        if (d.inputClosed && !deadline) {
+            return false;
+        }
+        // Sleep until the deadline, the held frame's turn or the end of an
+        // escape sequence's wait, whichever is first; keys and signals wake.
+        std::optional<Instant> until = deadline;
+        if (d.framePending) {
+            until = std::min(until.value_or(Instant::max()), d.lastFrameAt + kFrameInterval);
+        }
+        if (d.decoder.incomplete()) {
+            until = std::min(until.value_or(Instant::max()), d.escapeDeadline);
+        }
+        if (until) {
+            d.readInput(*until - now, true);
+        } else {
+            d.readInput(Duration::max(), true);
+        }
+    }
+}
+
+Instant TerminalDevice::now() { return impl_->now(); }
+
+LocalTime TerminalDevice::localTime()
+{
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    std::tm parts{};
+    ::localtime_r(&clock.tv_sec, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+            parts.tm_min,         parts.tm_sec,     static_cast<int>(clock.tv_nsec / 1000)};
+}
+
+void TerminalDevice::play(std::span<const Note> notes)
+{
+#ifdef RQPA_HAVE_SPEAKER
+    impl_->speaker.play(notes);
+#else
+    (void)notes; // no sound here: the console keeps the time all the same
+#endif
+}
+
+void TerminalDevice::end(const Ending& ending)
+{
+    if (!impl_->ended) {
+        impl_->finish(&ending);
+    }
+}
+
+} // namespace rqpa

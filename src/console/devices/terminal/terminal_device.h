@@ -1,0 +1,43 @@
+#pragma once
+// The game in a terminal: raw keys, the screen in colour, sound through the
+// speaker. It starts where the player's shell left the terminal, asking the
+// first question inline below the prompt; the game's own full screen begins
+// with the first clear or mode change. However the game ends (its own end,
+// Ctrl-C, a signal, even a crash) the terminal is given back as it was.
+
+#include "console/device.h"
+
+#include <memory>
+
+namespace rqpa {
+
+class TerminalDevice final : public Device {
+public:
+    // Over standard input and output.
+    TerminalDevice();
+    // Over other descriptors: a pseudo-terminal in the tests, or a pipe and a
+    // file, where it runs without raw mode and with an 80 x 30 window.
+    TerminalDevice(int input, int output);
+    ~TerminalDevice() override;
+    TerminalDevice(const TerminalDevice&) = delete;
+    TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    // True when standard input and output are both terminals.
+    static bool usable();
+
+    void transcript(std::string_view bytes) override;
+    void present(const Screen& screen, Moment moment) override;
+    std::optional<Key> pollKey() override;
+    bool waitForInput(std::optional<Instant> deadline) override;
+    Instant now() override;
+    LocalTime localTime() override;
+    void play(std::span<const Note> notes) override;
+    bool interactive() const override { return true; }
+    void end(const Ending& ending) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace rqpa

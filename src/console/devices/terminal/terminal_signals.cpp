@@ -1,0 +1,175 @@
+#include "console/devices/terminal/terminal_signals.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <unistd.h>
+
+namespace rqpa {
+namespace {
+
+// The bytes that undo each kind of screen. CAN first cancels an escape
+// sequence that a signal may have cut in half.
+constexpr std::array<std::string_view, 3> kUndo = {
+    "",
+    "\r\n",
+    "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l",
+};
+
+// Signals after which the game cannot go on: restore, then die of them.
+constexpr std::array<int, 9> kEnding = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                        SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+
+// Everything a handler reads. Signal handlers can reach nothing but static
+// storage, so this one object is what TerminalSignals manages.
+struct HandlerState {
+    std::atomic<bool> installed{false};
+    int terminal = -1;
+    int output = -1;
+    int wake = -1;
+    termios saved{};
+    std::atomic<bool> raw{false};
+    std::atomic<int> screen{0};
+    std::atomic<bool> resized{false};
+    std::atomic<bool> continued{false};
+    std::array<struct sigaction, 3> previousControl{}; // SIGTSTP, SIGCONT, SIGWINCH
+    std::array<struct sigaction, kEnding.size()> previousEnding{};
+    bool atExitRegistered = false;
+};
+
+HandlerState state;
+
+void restoreTerminal()
+{
+    const int screen = state.screen.exchange(0);
+    const std::string_view undo = kUndo[static_cast<std::size_t>(screen)];
+    if (!undo.empty()) {
+        // Nothing can be done about a failed write here; the settings matter more.
+        [[maybe_unused]] const auto written = ::write(state.output, undo.data(), undo.size());
+    }
+    if (state.raw.exchange(false)) {
+        ::tcsetattr(state.terminal, TCSAFLUSH, &state.saved);
+    }
+}
+
+void wakeDevice()
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(state.wake, &byte, 1);
+}
+
+void setAction(int signal, void (*handler)(int), struct sigaction* previous)
+{
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, previous);
+}
+
+void onEnding(int signal)
+{
+    const int savedErrno = errno;
+    restoreTerminal();
+    setAction(signal, SIG_DFL, nullptr);
+    // Blocked until this handler returns; then the default action ends the
+    // process (a fault repeats and ends it the same way).
+    ::raise(signal);
+    errno = savedErrno;
+}
+
+void onStop(int)
+{
+    const int savedErrno = errno;
+    restoreTerminal();
+    setAction(SIGTSTP, SIG_DFL, nullptr);
+    ::raise(SIGTSTP);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    // The process stops right here, and carries on here when continued.
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    setAction(SIGTSTP, onStop, nullptr);
+    state.continued = true;
+    wakeDevice();
+    errno = savedErrno;
+}
+
+void onContinue(int)
+{
+    const int savedErrno = errno;
+    state.continued = true;
+    wakeDevice();
+    errno = savedErrno;
+}
+
+void onResize(int)
+{
+    const int savedErrno = errno;
+    state.resized = true;
+    wakeDevice();
+    errno = savedErrno;
+}
+
+// For a program that leaves through exit() with the device still alive.
+void restoreAtExit()
+{
+    if (state.installed) {
+        restoreTerminal();
+    }
+}
+
+} // namespace
+
+TerminalSignals::TerminalSignals(int terminal, int output, const termios& saved, int wake)
+{
+    if (state.installed) {
+        throw std::logic_error("the terminal's signal handlers are installed already");
+    }
+    state.terminal = terminal;
+    state.output = output;
+    state.wake = wake;
+    state.saved = saved;
+    state.raw = false;
+    state.screen = 0;
+    state.resized = false;
+    state.continued = false;
+    state.installed = true;
+    if (!state.atExitRegistered) {
+        state.atExitRegistered = std::atexit(restoreAtExit) == 0;
+    }
+    for (std::size_t i = 0; i < kEnding.size(); ++i) {
+        setAction(kEnding[i], onEnding, &state.previousEnding[i]);
+    }
+    setAction(SIGTSTP, onStop, &state.previousControl[0]);
+    setAction(SIGCONT, onContinue, &state.previousControl[1]);
+    setAction(SIGWINCH, onResize, &state.previousControl[2]);
+}
+
+TerminalSignals::~TerminalSignals()
+{
+    for (std::size_t i = 0; i < kEnding.size(); ++i) {
+        ::sigaction(kEnding[i], &state.previousEnding[i], nullptr);
+    }
+    ::sigaction(SIGTSTP, &state.previousControl[0], nullptr);
+    ::sigaction(SIGCONT, &state.previousControl[1], nullptr);
+    ::sigaction(SIGWINCH, &state.previousControl[2], nullptr);
+    state.installed = false;
+}
+
+void TerminalSignals::setRaw(bool raw) { state.raw = raw; }
+
+void TerminalSignals::setScreen(Screen screen) { state.screen = static_cast<int>(screen); }
+
+void TerminalSignals::restoreNow() { restoreTerminal(); }
+
+bool TerminalSignals::takeResized() { return state.resized.exchange(false); }
+
+bool TerminalSignals::takeContinued() { return state.continued.exchange(false); }
+
+} // namespace rqpa

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The game in a real terminal: tmux, 100 x 40, xterm-256color. Keys are sent
+# as a player types them and the screen is read back as tmux shows it.
+# Checks the inline question below the shell prompt, both title screens with
+# their three nested outlines, the creation screen, Ctrl-C, Ctrl-Z with fg,
+# a normal end, and that every end leaves `stty -a` as it was.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+game="$build/rqpa"
+command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
+[ -x "$game" ] || { echo "FAILED: no game at $game"; exit 1; }
+
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+socket="rqpa-terminal-test-$$"
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
+cp "$source/data/highscor.rqp" "$work/"
+record_name=$(sed -n 1p "$work/highscor.rqp" | tr -d '\r')
+record_opponent=$(sed -n 2p "$work/highscor.rqp" | tr -d '\r')
+record_date=$(sed -n 3p "$work/highscor.rqp" | tr -d '\r')
+
+prompt='SHELL-PROMPT$ '
+tmux_ new-session -d -s game -x 100 -y 40 \
+    "cd '$work' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' bash --norc --noprofile -i"
+tmux_ set-option -t game status off >/dev/null
+
+failures=0
+check() { # description, command...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+screen() { tmux_ capture-pane -p -t game; }
+coloured() { tmux_ capture-pane -p -e -t game; }
+# Row $1 without its trailing blanks (tmux leaves some off, not all).
+row() { screen | sed -n "${1}p" | sed 's/ *$//'; }
+# The text of row $1 from column $2, $3 characters long.
+cells() { local line; line=$(row "$1"); printf '%s' "${line:$(($2 - 1)):$3}"; }
+# Waits up to $2 seconds until the screen shows the fixed text $1.
+wait_for() {
+    local tries=$(($2 * 10))
+    while ((tries-- > 0)); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    echo "  (waited in vain for: $1)"
+    screen | sed 's/^/  | /'
+    return 1
+}
+# Waits until the last line shown is the shell's prompt again.
+wait_for_prompt() {
+    local tries=$(($1 * 10))
+    while ((tries-- > 0)); do
+        [ "$(screen | grep -v '^$' | tail -n 1)" = "${prompt% }" ] && return 0
+        sleep 0.1
+    done
+    echo "  (the shell's prompt did not come back)"
+    screen | sed 's/^/  | /'
+    return 1
+}
+# The status of the command before, printed at the prompt.
+last_status() {
+    type_line 'echo "STATUS=$?"'
+    local tries=50
+    while ((tries-- > 0)); do
+        local found
+        found=$(screen | grep -E '^STATUS=[0-9]+$' | tail -n 1)
+        [ -n "$found" ] && { echo "${found#STATUS=}"; return; }
+        sleep 0.1
+    done
+    echo "none"
+}
+type_line() { tmux_ send-keys -t game -l -- "$1"; tmux_ send-keys -t game Enter; }
+# Runs a shell command at the prompt and waits for the prompt to return.
+shell() {
+    tmux_ send-keys -t game C-l
+    sleep 0.2
+    type_line "$1; echo SHELL-\"\"DONE"
+    wait_for "SHELL-DONE" 10 >/dev/null
+}
+# Row $1 shows text $3 in the colour of SGR $2: the last colour set before it
+# (tmux carries colours on from the rows above).
+in_colour() {
+    local line before prefix
+    line=$(coloured | sed -n "${1}p")
+    before=""
+    (($1 > 1)) && before=$(coloured | sed -n "1,$(($1 - 1))p")
+    [[ "$line" == *"$3"* ]] || return 1
+    prefix=$before${line%%"$3"*}
+    [ "$(printf '%s' "$prefix" | grep -oE $'\e\\[(3|9)[0-7]m' | tail -n 1)" = $'\e['"$2m" ]
+}
+same_settings() { cmp -s "$work/$1" "$work/$2"; }
+corner() { [ "$(cells "$1" "$2" 1)" = "$3" ]; }
+
+# --- 1. The 16-colour road, ended by Ctrl-C --------------------------------
+shell "stty -a > before.txt"
+tmux_ send-keys -t game C-l
+sleep 0.2
+type_line "$game"
+wait_for "Do you have a VGA monitor?" 10
+check "the question stands inline right below the prompt" \
+    test "$(row 1)" = "$prompt$game" -a "$(row 2)" = "Do you have a VGA monitor?"
+type_line "Y"
+wait_for "Do you have a VGA monitor? Y" 5 >/dev/null
+sleep 0.3
+check "a wrong answer asks again on the next row" \
+    test "$(row 2)" = "Do you have a VGA monitor? Y" -a "$(row 3)" = "Do you have a VGA monitor?"
+type_line "y"
+wait_for "HIGHEST SCORER" 10
+check "title line at (4, 13)" test "$(cells 4 13 52)" = "The Rattle's Quarry Wrestling Federation Presents..."
+check "title name at (7, 27)" test "$(cells 7 27 19)" = "RQPA-THE VIDEO GAME"
+check "banner heading at (12, 30)" test "$(cells 12 30 14)" = "HIGHEST SCORER"
+check "recorded wrestler at (14, 20)" test "$(cells 14 20 $((${#record_name} + 7)))" = "$record_name got to"
+check "recorded opponent at (14, 50)" test "$(cells 14 50 ${#record_opponent})" = "$record_opponent"
+check "recorded date at (16, 30)" test "$(cells 16 30 $((${#record_date} + 3)))" = "On $record_date"
+check "outer outline's corners: (1,1) ┌" corner 1 1 "┌"
+check "  (1,76) ┐" corner 1 76 "┐"
+check "  (29,1) └" corner 29 1 "└"
+check "  (29,76) ┘" corner 29 76 "┘"
+check "middle outline's corners: (2,4) ┌" corner 2 4 "┌"
+check "  (2,72) ┐" corner 2 72 "┐"
+check "  (27,4) └" corner 27 4 "└"
+check "  (27,72) ┘" corner 27 72 "┘"
+check "inner outline's corners: (3,7) ┌" corner 3 7 "┌"
+check "  (3,69) ┐" corner 3 69 "┐"
+check "  (25,7) └" corner 25 7 "└"
+check "  (25,69) ┘" corner 25 69 "┘"
+check "outlines run between the corners" \
+    test "$(cells 1 2 74)" = "$(printf '─%.0s' {1..74})" -a "$(cells 15 1 1)$(cells 15 4 1)$(cells 15 7 1)" = "│││"
+check "outlines nest: three sides on the left of row 10" test "$(cells 10 1 7)" = "│  │  │"
+check "the outer outline is light red" in_colour 1 91 "┌─"
+check "the middle outline is bright white" in_colour 2 97 "┌─"
+check "the inner outline is light blue" in_colour 3 94 "┌─"
+check "the title line is yellow" in_colour 4 93 "The Rattle"
+check "the game name is light magenta" in_colour 7 95 "RQPA-THE"
+
+# The title tune plays 7.5 s, then creation.
+wait_for "What is your wrestler's name?" 15
+check "creation row 2" test "$(row 2)" = "    This game is based on the Rattle's Quarry Wrestling Federation, a fantasy"
+check "creation row 3" test "$(row 3)" = "wrestling leauge in Tarnby, Westmoria. This time, you create your own wrestler!"
+check "creation row 4" test "$(row 4)" = 'You will fight RQPA greats such as: The Glorious Paladin, Cole "The Adder"'
+check "creation row 5" test "$(row 5)" = 'Vantrel, Hal "The Forge" Brackman, and others. You have 7 wrestlers to go'
+check "creation row 6" test "$(row 6)" = "through, then you will become Heavyweight Champion!"
+check "creation row 7 is blank" test -z "$(row 7)"
+check "the name prompt on row 8" test "$(row 8)" = "What is your wrestler's name?"
+check "the introduction is light cyan" in_colour 3 96 "wrestling"
+check "the prompt is light magenta" in_colour 8 95 "What is"
+check "the cursor waits after the prompt" test "$(tmux_ display -p -t game '#{cursor_y},#{cursor_x},#{cursor_flag}')" = "7,30,1"
+tmux_ send-keys -t game -l "Ab"
+tmux_ send-keys -t game BSpace
+tmux_ send-keys -t game -l "é"
+sleep 0.3
+check "typing echoes, Backspace takes back, é is typed" test "$(row 8)" = "What is your wrestler's name? Aé"
+
+tmux_ send-keys -t game C-c
+wait_for_prompt 5
+check "after Ctrl-C the shell's screen is back" test "$(row 3)" = "Do you have a VGA monitor? y"
+check "Ctrl-C ends with status 130" test "$(last_status)" = 130
+shell "stty -a > after.txt"
+check "after Ctrl-C stty -a reads as before" same_settings before.txt after.txt
+
+# --- 2. The 4-colour road, Ctrl-Z and fg, a normal end ----------------------
+shell "stty -a > before.txt"
+tmux_ send-keys -t game C-l
+sleep 0.2
+type_line "$game"
+wait_for "Do you have a VGA monitor?" 10 >/dev/null
+type_line "n"
+wait_for "P r o u d l y" 10
+check "4-colour title row 5 spans the width" \
+    test "$(row 5)" = "$(printf '%s' "The Rattle's Quarry Wrestling Federation" | sed 's/./& /g; s/ $//')"
+check "4-colour heading at (12, 13): terminal column 25" test "$(cells 12 25 27)" = "H I G H E S T   S C O R E R"
+check "4-colour outer corners" corner 1 1 "┌"
+check "  (1,39): column 77 ┐" corner 1 77 "┐"
+check "  (24,1) └" corner 24 1 "└"
+check "  (24,39): column 77 ┘" corner 24 77 "┘"
+check "4-colour middle corners (2,2) and (23,38)" test "$(cells 2 3 1)$(cells 23 75 1)" = "┌┘"
+check "4-colour inner corners (3,3) and (22,37)" test "$(cells 3 5 1)$(cells 22 73 1)" = "┌┘"
+check "the title row's text wins over the outlines" test "$(cells 5 1 1)$(cells 5 3 1)" = "Th"
+wait_for "What is your wrestler's name?" 15 >/dev/null
+tmux_ send-keys -t game C-z
+wait_for "Stopped" 5
+type_line "stty -a > during.txt"
+sleep 0.5
+check "while stopped stty -a reads as before" same_settings before.txt during.txt
+type_line "fg"
+wait_for "What is your wrestler's name?" 5
+check "after fg the creation screen is redrawn" test "$(row 3)" = "wrestling leauge in Tarnby, Westmoria. This time, you create your own wrestler!"
+type_line "Ann"
+wait_for "How many points for Hit Points?" 5 >/dev/null
+type_line "30"
+wait_for_prompt 5
+check "the last words stay readable above the prompt" \
+    test "$(screen | grep -v '^$' | tail -n 2 | head -n 1)" = "Come back when you want to be realistic."
+check "a normal end has status 0" test "$(last_status)" = 0
+shell "stty -a > after.txt"
+check "after the end stty -a reads as before" same_settings before.txt after.txt
+check "the record is untouched" cmp -s "$source/data/highscor.rqp" "$work/highscor.rqp"
+
+[ "$failures" -eq 0 ]

@@ -1,0 +1,341 @@
+// The terminal device on a pseudo-terminal: raw mode and its exact undoing,
+// keys, the inline start, the full screen, and the signals that end or stop
+// the game (those in a child process, which they end).
+
+#include "console/devices/terminal/terminal_device.h"
+
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace rqpa {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool sameSettings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+class PseudoTerminal {
+public:
+    PseudoTerminal()
+    {
+        winsize size{};
+        size.ws_row = 40;
+        size.ws_col = 100;
+        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+            master = slave = -1;
+        }
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        ::tcgetattr(slave, &before);
+    }
+    ~PseudoTerminal()
+    {
+        ::close(master);
+        ::close(slave);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    // What the program wrote since the last call.
+    std::string output()
+    {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) {
+                break;
+            }
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+    void type(std::string_view bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    termios settings() const
+    {
+        termios now{};
+        ::tcgetattr(slave, &now);
+        return now;
+    }
+    bool restored() const { return sameSettings(settings(), before); }
+
+    int master = -1;
+    int slave = -1;
+    termios before{};
+};
+
+// The next key, waiting at most two seconds for it.
+std::optional<Key> nextKey(TerminalDevice& device)
+{
+    const Instant giveUp = device.now() + 2s;
+    for (;;) {
+        if (const auto key = device.pollKey()) {
+            return key;
+        }
+        if (device.now() >= giveUp) {
+            return std::nullopt;
+        }
+        device.waitForInput(giveUp);
+    }
+}
+
+Screen fullScreen()
+{
+    Screen screen;
+    screen.clear();
+    screen.print("RING");
+    return screen;
+}
+
+class TerminalDeviceTest : public ::testing::Test {
+protected:
+    // No sound card is touched; SDL's dummy driver still starts its thread,
+    // which the signal handling must live with.
+    void SetUp() override { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+    PseudoTerminal pty;
+};
+
+TEST_F(TerminalDeviceTest, RawWhileItRunsAndExactlyAsBeforeAfterwards)
+{
+    ASSERT_GE(pty.master, 0);
+    {
+        TerminalDevice device(pty.slave, pty.slave);
+        const termios raw = pty.settings();
+        EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+        EXPECT_FALSE(pty.restored());
+        device.end(Ending{0, {"Come back when you want to be realistic."}, {}});
+        EXPECT_TRUE(pty.restored());
+    }
+    EXPECT_TRUE(pty.restored());
+}
+
+TEST_F(TerminalDeviceTest, WithoutAnEndTheDestructorGivesTheTerminalBack)
+{
+    {
+        TerminalDevice device(pty.slave, pty.slave);
+        device.present(fullScreen(), Moment::Wait);
+    }
+    EXPECT_TRUE(pty.restored());
+    const std::string out = pty.output();
+    EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_GT(out.find("\x1b[?1049l"), out.find("\x1b[?1049h"));
+}
+
+TEST_F(TerminalDeviceTest, TheStartUpScreenIsInlineText)
+{
+    TerminalDevice device(pty.slave, pty.slave);
+    const Screen start;
+    ASSERT_TRUE(start.isInline());
+    device.transcript("Do you have a VGA monitor? ");
+    device.present(start, Moment::Wait);
+    EXPECT_EQ(pty.output(), "Do you have a VGA monitor? ");
+    device.transcript("Y\b");
+    device.transcript("y\n\x82\x01");
+    device.present(start, Moment::Wait);
+    EXPECT_EQ(pty.output(), "Y\b \by\r\n\xc3\xa9\xe2\x98\xba");
+    // The open line is ended, and the inline screen needs no last words.
+    device.end(Ending{0, {"y"}, {}});
+    EXPECT_EQ(pty.output(), "\r\n");
+    EXPECT_TRUE(pty.restored());
+}
+
+TEST_F(TerminalDeviceTest, TheFullScreenLeavesAndTheLastWordsStay)
+{
+    TerminalDevice device(pty.slave, pty.slave);
+    device.transcript("Do you have a VGA monitor? y\n");
+    device.present(Screen(), Moment::Wait);
+    device.present(fullScreen(), Moment::Wait);
+    const std::string frame = pty.output();
+    EXPECT_EQ(frame.rfind("Do you have a VGA monitor? y\r\n\x1b[?1049h", 0), 0u);
+    EXPECT_NE(frame.find("RING"), std::string::npos);
+    device.transcript("ignored on the full screen\n");
+    device.end(Ending{0, {"Come back when you want to be realistic."}, {}});
+    const std::string last = pty.output();
+    const auto left = last.find("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_NE(last.find("Come back when you want to be realistic.", left), std::string::npos);
+    EXPECT_EQ(last.find("ignored"), std::string::npos);
+}
+
+TEST_F(TerminalDeviceTest, KeysArriveDecoded)
+{
+    TerminalDevice device(pty.slave, pty.slave);
+    pty.type("a\x1b[A\xc3\xa9\r\x7f\x1b[15~");
+    const Key expected[] = {charKey('a'), Key::Up, charKey(130), Key::Enter, Key::Backspace, Key::F5};
+    for (const Key key : expected) {
+        EXPECT_EQ(nextKey(device), key);
+    }
+    // A lone ESC becomes Escape once nothing follows it.
+    pty.type("\x1b");
+    EXPECT_EQ(nextKey(device), Key::Escape);
+    EXPECT_EQ(device.pollKey(), std::nullopt);
+}
+
+TEST_F(TerminalDeviceTest, AWaitWithADeadlineEndsThereWithoutAKey)
+{
+    TerminalDevice device(pty.slave, pty.slave);
+    const Instant deadline = device.now() + 30ms;
+    EXPECT_TRUE(device.waitForInput(deadline));
+    EXPECT_GE(device.now(), deadline);
+    EXPECT_EQ(device.pollKey(), std::nullopt);
+}
+
+// Runs `game` in a child process on the pseudo-terminal's slave; the child
+// signals through a pipe once its device is set up.
+pid_t startChild(PseudoTerminal& pty, void (*game)(int slave, int ready))
+{
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        game(pty.slave, ready[1]);
+        ::_exit(3);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return started ? child : -1;
+}
+
+void waitingGame(int slave, int ready)
+{
+    TerminalDevice device(slave, slave);
+    device.present(fullScreen(), Moment::Wait);
+    [[maybe_unused]] const auto written = ::write(ready, "r", 1);
+    for (;;) {
+        device.waitForInput(std::nullopt);
+        while (device.pollKey()) {
+        }
+    }
+}
+
+void crashingGame(int slave, int ready)
+{
+    TerminalDevice device(slave, slave);
+    device.present(fullScreen(), Moment::Wait);
+    [[maybe_unused]] const auto written = ::write(ready, "r", 1);
+    std::abort();
+}
+
+int deathSignal(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+TEST_F(TerminalDeviceTest, EndingSignalsGiveTheTerminalBackAndEndTheGame)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGSEGV}) {
+        const pid_t child = startChild(pty, waitingGame);
+        ASSERT_GT(child, 0);
+        EXPECT_FALSE(pty.restored());
+        ::kill(child, signal);
+        EXPECT_EQ(deathSignal(child), signal);
+        EXPECT_TRUE(pty.restored()) << strsignal(signal);
+        const std::string out = pty.output();
+        EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << strsignal(signal);
+    }
+}
+
+TEST_F(TerminalDeviceTest, ACrashGivesTheTerminalBack)
+{
+    const pid_t child = startChild(pty, crashingGame);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(deathSignal(child), SIGABRT);
+    EXPECT_TRUE(pty.restored());
+    EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(TerminalDeviceTest, CtrlCEndsTheGameAtOnce)
+{
+    const pid_t child = startChild(pty, waitingGame);
+    ASSERT_GT(child, 0);
+    pty.type("\x03");
+    EXPECT_EQ(deathSignal(child), SIGINT);
+    EXPECT_TRUE(pty.restored());
+}
+
+TEST_F(TerminalDeviceTest, CtrlZStopsWithTheTerminalGivenBackAndContinuesRedrawn)
+{
+    const pid_t child = startChild(pty, waitingGame);
+    ASSERT_GT(child, 0);
+    pty.output();
+    pty.type("\x1a");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(pty.restored());
+    EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos);
+
+    ::kill(child, SIGCONT);
+    // Back in the game: raw again, the full screen again, repainted whole.
+    std::string out;
+    for (int tries = 0; tries < 100 && out.find("RING") == std::string::npos; ++tries) {
+        out += pty.output();
+    }
+    EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(out.find("RING"), std::string::npos);
+    EXPECT_FALSE(pty.restored());
+
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(deathSignal(child), SIGTERM);
+    EXPECT_TRUE(pty.restored());
+}
+
+TEST_F(TerminalDeviceTest, AResizeRedrawsAtOnce)
+{
+    const pid_t child = startChild(pty, waitingGame);
+    ASSERT_GT(child, 0);
+    pty.output();
+    winsize small{};
+    small.ws_row = 20;
+    small.ws_col = 60;
+    ::ioctl(pty.master, TIOCSWINSZ, &small);
+    ::kill(child, SIGWINCH);
+    std::string out;
+    for (int tries = 0; tries < 100 && out.find("larger") == std::string::npos; ++tries) {
+        out += pty.output();
+    }
+    EXPECT_NE(out.find("Please make this window larger."), std::string::npos);
+    winsize large{};
+    large.ws_row = 40;
+    large.ws_col = 100;
+    ::ioctl(pty.master, TIOCSWINSZ, &large);
+    ::kill(child, SIGWINCH);
+    out.clear();
+    for (int tries = 0; tries < 100 && out.find("RING") == std::string::npos; ++tries) {
+        out += pty.output();
+    }
+    EXPECT_NE(out.find("RING"), std::string::npos);
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(deathSignal(child), SIGTERM);
+}
+
+} // namespace
+} // namespace rqpa
