@@ -1,0 +1,58 @@
+#pragma once
+// How the window shows the screen model, without the window: the picture of
+// a screen in the console's colours at the screen's own pixel size, and where
+// that picture goes in a window. Pure functions; the tests call them as they
+// are.
+
+#include "console/screen.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace rqpa {
+
+// The console colour 0..15 as 0xRRGGBB.
+std::uint32_t consoleRgb(std::uint8_t colour);
+
+// A picture, one 0xRRGGBB value a pixel, row after row from the top.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t at(int x, int y) const
+    {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+};
+
+// The screen at its own size: 640x480 in mode 12, 320x200 in mode 1, 640x200
+// in mode 2, cells of 8x16 in the text mode (640x400, or 320x400 with 40
+// columns). Each cell is the background with its glyph in its colour; drawn
+// pixels lie over the cells. `textCursor` adds the text mode's cursor, an
+// underline in the colour of its cell. Reuses the picture's memory.
+void renderScreen(const Screen& screen, bool textCursor, Picture& picture);
+
+// Every mode stands for the same 4:3 screen, shown at 640x480 and whole
+// multiples of it.
+constexpr int kDisplayWidth = 640;
+constexpr int kDisplayHeight = 480;
+
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Area&, const Area&) = default;
+};
+
+// Where the 4:3 screen goes in an output of the given size: the largest
+// whole multiple of 640x480 that fits, or for a smaller output the largest
+// 4:3 area that fits, centred with black bars where the shapes differ.
+Area displayArea(int outputWidth, int outputHeight);
+
+// The whole factor the window opens with on a desktop whose usable area is
+// the given size, leaving room for the window's frame; at least 1.
+int windowScale(int desktopWidth, int desktopHeight);
+
+} // namespace rqpa

@@ -1,0 +1,374 @@
+#include "console/devices/window/window_device.h"
+
+#include "console/cp437.h"
+#include "console/devices/window/window_keys.h"
+
+#ifdef RQPA_HAVE_SPEAKER
+#include "console/devices/speaker/speaker.h"
+#endif
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace rqpa {
+namespace {
+
+constexpr const char* kTitle = "RQPA";
+
+// How long a closing window waits for messages still on their way to it.
+constexpr int kClosingTurns = 5;
+constexpr Uint32 kClosingTurnMs = 10;
+
+WindowUnavailable sdlFailure(std::string_view what)
+{
+    return WindowUnavailable(std::string(what) + ": " + SDL_GetError());
+}
+
+} // namespace
+
+struct WindowDevice::Sound {
+#ifdef RQPA_HAVE_SPEAKER
+    Speaker speaker;
+#endif
+    void play(std::span<const Note> notes)
+    {
+#ifdef RQPA_HAVE_SPEAKER
+        speaker.play(notes);
+#else
+        static_cast<void>(notes); // no speaker built: silent; the console keeps the time
+#endif
+    }
+    void stop()
+    {
+#ifdef RQPA_HAVE_SPEAKER
+        speaker.stop();
+#endif
+    }
+};
+
+WindowDevice::SignalWatch::SignalWatch()
+{
+    sigemptyset(&signals_);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&signals_, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &signals_, &previousMask_);
+    watcher_ = std::thread([this] {
+        int signal = 0;
+        while (sigwait(&signals_, &signal) == 0 && !stopping_) {
+            caught_ = true;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit); // wakes a waiting SDL_WaitEvent
+        }
+    });
+}
+
+WindowDevice::SignalWatch::~SignalWatch() { stop(); }
+
+void WindowDevice::SignalWatch::stop()
+{
+    if (!watcher_.joinable()) {
+        return;
+    }
+    stopping_ = true;
+    pthread_kill(watcher_.native_handle(), SIGHUP);
+    watcher_.join();
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+WindowDevice::SdlSession::SdlSession()
+{
+    // The signal watch handles the quitting signals.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Sharp pixels at every size.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Where drawing falls back to the software renderer, it draws straight
+    // into the window, with no graphics driver loaded behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A full-screen game that loses the focus stays where it is.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        throw sdlFailure("cannot start SDL's video");
+    }
+}
+
+WindowDevice::SdlSession::~SdlSession() { SDL_Quit(); }
+
+void WindowDevice::Destroy::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+void WindowDevice::Destroy::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+void WindowDevice::Destroy::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+
+WindowDevice::WindowDevice() : start_(std::chrono::steady_clock::now())
+{
+    int scale = 1;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        scale = windowScale(usable.w, usable.h);
+    }
+    window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDisplayWidth * scale,
+                                   kDisplayHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) {
+        throw sdlFailure("cannot open the window");
+    }
+    SDL_SetWindowMinimumSize(window_.get(), kDisplayWidth / 2, kDisplayHeight / 2);
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer_) {
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!renderer_) {
+        throw sdlFailure("cannot draw in the window");
+    }
+    SDL_StartTextInput();
+    sound_ = std::make_unique<Sound>();
+    // The start-up screen until the console shows its own. It is not the
+    // console's screen, so its picture is not kept as that one's.
+    show(Screen{});
+    pictureVersion_.reset();
+}
+
+WindowDevice::~WindowDevice()
+{
+    // No quit event pushed while SDL shuts down.
+    signalWatch_.stop();
+}
+
+Instant WindowDevice::now() { return std::chrono::steady_clock::now() - start_; }
+
+LocalTime WindowDevice::localTime()
+{
+    const auto clock = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(clock);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto sinceSecond = clock - std::chrono::system_clock::from_time_t(seconds);
+    LocalTime time;
+    time.year = local.tm_year + 1900;
+    time.month = local.tm_mon + 1;
+    time.day = local.tm_mday;
+    time.hour = local.tm_hour;
+    time.minute = local.tm_min;
+    time.second = local.tm_sec;
+    time.microsecond = static_cast<int>(
+        std::clamp<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceSecond).count(), 0, 999999));
+    return time;
+}
+
+void WindowDevice::play(std::span<const Note> notes) { sound_->play(notes); }
+
+void WindowDevice::present(const Screen& screen, Moment moment)
+{
+    if (moment == Moment::Frame && now() < nextFrameAt_) {
+        heldFrame_ = &screen;
+        return;
+    }
+    show(screen);
+}
+
+void WindowDevice::show(const Screen& screen)
+{
+    heldFrame_ = nullptr;
+    if (!renderer_) {
+        return;
+    }
+    if (pictureVersion_ != screen.version() || pictureCursorRow_ != screen.cursorRow() ||
+        pictureCursorColumn_ != screen.cursorColumn()) {
+        renderScreen(screen, true, picture_);
+        pictureVersion_ = screen.version();
+        pictureCursorRow_ = screen.cursorRow();
+        pictureCursorColumn_ = screen.cursorColumn();
+        if (!texture_ || textureWidth_ != picture_.width || textureHeight_ != picture_.height) {
+            texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             picture_.width, picture_.height));
+            if (texture_) {
+                SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+            }
+            textureWidth_ = picture_.width;
+            textureHeight_ = picture_.height;
+        }
+        if (texture_) {
+            SDL_UpdateTexture(texture_.get(), nullptr, picture_.pixels.data(),
+                              picture_.width * static_cast<int>(sizeof(std::uint32_t)));
+        }
+    }
+    redraw();
+    nextFrameAt_ = now() + kFrameInterval;
+}
+
+void WindowDevice::redraw()
+{
+    if (!renderer_) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    const Area area = displayArea(width, height);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    if (texture_) {
+        const SDL_Rect target{area.x, area.y, area.width, area.height};
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    }
+    SDL_RenderPresent(renderer_.get());
+}
+
+std::optional<Key> WindowDevice::pollKey()
+{
+    pumpEvents();
+    if (keys_.empty()) {
+        return std::nullopt;
+    }
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+bool WindowDevice::waitForInput(std::optional<Instant> deadline)
+{
+    for (;;) {
+        pumpEvents();
+        if (!keys_.empty()) {
+            return true;
+        }
+        const Instant current = now();
+        if (heldFrame_ != nullptr && current >= nextFrameAt_) {
+            show(*heldFrame_);
+        }
+        if (deadline && current >= *deadline) {
+            return true;
+        }
+        std::optional<Instant> wake = deadline;
+        if (heldFrame_ != nullptr) {
+            wake = wake ? std::min(*wake, nextFrameAt_) : nextFrameAt_;
+        }
+        SDL_Event event;
+        int got = 0;
+        if (wake) {
+            const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(*wake - current).count();
+            got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<long long>(milliseconds, 1, 1000000)));
+        } else {
+            got = SDL_WaitEvent(&event);
+            if (got == 0) {
+                SDL_Delay(10); // SDL failed to wait: never spin on it
+            }
+        }
+        if (got != 0) {
+            handle(event);
+        }
+    }
+}
+
+void WindowDevice::pumpEvents()
+{
+    if (signalWatch_.caught()) {
+        quit();
+    }
+    // Only up to the next key: the keys after it wait in SDL's queue, which
+    // holds a long paste whole, until the console asks for them.
+    SDL_Event event;
+    while (keys_.empty() && SDL_PollEvent(&event) != 0) {
+        handle(event);
+    }
+}
+
+void WindowDevice::handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        quit();
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            quit();
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            redraw();
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keycode keycode = event.key.keysym.sym;
+        const bool enter = keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER;
+        if (enter && (event.key.keysym.mod & KMOD_ALT) != 0) {
+            // Alt+Enter switches between the window and the full screen; it
+            // is no Enter for the game.
+            if (event.key.repeat == 0) {
+                toggleFullscreen();
+            }
+            break;
+        }
+        if (const auto key = keyForKeycode(keycode)) {
+            keys_.push_back(*key);
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        for (const Key key : keysForText(event.text.text)) {
+            keys_.push_back(key);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+
+void WindowDevice::toggleFullscreen()
+{
+    const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw();
+}
+
+void WindowDevice::closeWindow()
+{
+    heldFrame_ = nullptr;
+    if (window_) {
+        // SDL wakes its own wait with a message to the window, sent over a
+        // second connection to the X server. A window destroyed before the
+        // server has taken that message makes the server report an error,
+        // and Xlib ends the process over it: hide the window and give the
+        // message time to arrive first.
+        SDL_HideWindow(window_.get());
+        for (int turn = 0; turn < kClosingTurns; ++turn) {
+            SDL_PumpEvents();
+            SDL_Delay(kClosingTurnMs);
+        }
+    }
+    texture_.reset();
+    renderer_.reset();
+    window_.reset();
+}
+
+void WindowDevice::quit()
+{
+    closeWindow();
+    sound_->stop();
+    signalWatch_.stop(); // from here on, a quitting signal just ends the process
+    SDL_Quit();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void WindowDevice::end(const Ending& ending)
+{
+    closeWindow();
+    for (const std::string& words : ending.finalWords) {
+        std::fputs((cp437ToUtf8(words) + "\n").c_str(), stdout);
+    }
+    std::fflush(stdout);
+    if (!ending.notice.empty()) {
+        std::fputs((ending.notice + "\n").c_str(), stderr);
+    }
+}
+
+} // namespace rqpa

@@ -1,0 +1,134 @@
+#pragma once
+// The window device: the game in an SDL2 window on a desktop. The screen
+// model is shown pixel for pixel in the console's colours with the glyphs
+// built into the program, every mode at the 4:3 shape of the screen it stood
+// for, scaled by whole factors where the window allows. Keys come from SDL's
+// key and text events, notes go to the speaker.
+//
+// Closing the window quits the game on the spot, as the player's own way
+// out: the window and SDL are given back and the process ends with status 0,
+// writing nothing, so the score record stays as it was. SIGINT, SIGTERM and
+// SIGHUP (Ctrl-C in the shell that started it, a logout) do the same. So
+// waitForInput never reports closed input. Alt+Enter switches between the
+// window and the full screen.
+
+#include "console/device.h"
+#include "console/devices/window/picture.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace rqpa {
+
+// No window could be opened (no desktop, no video driver).
+struct WindowUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class WindowDevice final : public Device {
+public:
+    // Shortest time between two paced frames: about 60 a second.
+    static constexpr Duration kFrameInterval = std::chrono::microseconds(16667);
+
+    // Opens the window in the start-up text mode. Throws WindowUnavailable.
+    WindowDevice();
+    ~WindowDevice() override;
+    WindowDevice(const WindowDevice&) = delete;
+    WindowDevice& operator=(const WindowDevice&) = delete;
+
+    // The window shows the screen itself; the transcript has no use here.
+    void transcript(std::string_view) override {}
+    void present(const Screen& screen, Moment moment) override;
+    std::optional<Key> pollKey() override;
+    bool waitForInput(std::optional<Instant> deadline) override;
+    Instant now() override;
+    LocalTime localTime() override;
+    void play(std::span<const Note> notes) override;
+    bool interactive() const override { return true; }
+    // Closes the window, then writes the final words to the standard output
+    // and the notice to the standard error, for a game started from a shell.
+    void end(const Ending& ending) override;
+
+private:
+    struct SdlSession {
+        SdlSession();
+        ~SdlSession();
+        SdlSession(const SdlSession&) = delete;
+        SdlSession& operator=(const SdlSession&) = delete;
+    };
+    // Turns the quitting signals into SDL's quit event, which wakes the game
+    // even while it sleeps in SDL waiting for a key: a thread of its own
+    // takes them with sigwait, and every other thread has them blocked.
+    class SignalWatch {
+    public:
+        SignalWatch();
+        ~SignalWatch();
+        SignalWatch(const SignalWatch&) = delete;
+        SignalWatch& operator=(const SignalWatch&) = delete;
+        void stop();
+        // A quitting signal has come, perhaps before SDL could take events.
+        bool caught() const { return caught_; }
+
+    private:
+        sigset_t signals_{};
+        sigset_t previousMask_{};
+        std::atomic<bool> stopping_{false};
+        std::atomic<bool> caught_{false};
+        std::thread watcher_;
+    };
+    struct Destroy {
+        void operator()(SDL_Window* window) const;
+        void operator()(SDL_Renderer* renderer) const;
+        void operator()(SDL_Texture* texture) const;
+    };
+
+    void show(const Screen& screen);
+    void redraw();
+    void handle(const SDL_Event& event);
+    void pumpEvents();
+    void toggleFullscreen();
+    void closeWindow();
+    [[noreturn]] void quit();
+
+    // Declared in the order they are made; destroyed the other way round.
+    // The signals are blocked before SDL starts any thread of its own.
+    SignalWatch signalWatch_;
+    SdlSession session_;
+    std::unique_ptr<SDL_Window, Destroy> window_;
+    std::unique_ptr<SDL_Renderer, Destroy> renderer_;
+    std::unique_ptr<SDL_Texture, Destroy> texture_;
+    // The speaker, where one is built in; the same class in every build.
+    struct Sound;
+    std::unique_ptr<Sound> sound_;
+
+    std::chrono::steady_clock::time_point start_;
+    Picture picture_;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    // What the picture was made from, to make it again only on a change.
+    std::optional<std::uint64_t> pictureVersion_;
+    int pictureCursorRow_ = 0;
+    int pictureCursorColumn_ = 0;
+    // A paced frame held back to keep to about 60 a second, and when the
+    // next one may go out. The screen is the console's, which outlives every
+    // call the console makes.
+    const Screen* heldFrame_ = nullptr;
+    Instant nextFrameAt_{};
+    // The keys of the last key or text event, until the console takes them.
+    std::deque<Key> keys_;
+};
+
+} // namespace rqpa

@@ -1,0 +1,402 @@
+#!/usr/bin/env bash
+# The window executable on a virtual X server: answers typed with xdotool,
+# screenshots taken with ImageMagick and read pixel by pixel. It checks the
+# start-up question, the 16-colour title (the three outlines' corners, the
+# title lines' colours), the creation screen's introduction, the end of a run
+# through the game's own end, the 4-colour title before and after a resize,
+# and that closing the window (the message a window manager sends for its
+# close button) and SIGTERM each end the game at once with status 0, writing
+# nothing.
+#
+#   window_xvfb.sh BUILD_DIR SOURCE_DIR
+#
+# The screenshots stay in BUILD_DIR/window-screenshots; KEEP_WORK=1 keeps the
+# runs' folders (their output and error files) too. Exit 77 (skipped) only
+# when Xvfb or xdotool is missing.
+
+set -u
+
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+for tool in import convert; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "FAIL: ImageMagick's $tool is not installed"
+        exit 1
+    fi
+done
+
+game=$build/rqpa-window
+if grep -q '^RQPA_WINDOW:BOOL=OFF' "$build/CMakeCache.txt" 2>/dev/null; then
+    echo "SKIP: the window executable is not built here (RQPA_WINDOW=OFF)"
+    exit 77
+fi
+if [ ! -x "$game" ]; then
+    echo "FAIL: $game is missing"
+    exit 1
+fi
+
+shots=$build/window-screenshots
+rm -rf "$shots"
+mkdir -p "$shots"
+work=$(mktemp -d "${TMPDIR:-/tmp}/rqpa-window-XXXXXX")
+xvfb_pid=
+game_pid=
+
+cleanup() {
+    if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
+        kill -KILL "$game_pid" 2>/dev/null
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+pass() { echo "ok   $*"; }
+fail() {
+    echo "FAIL $*"
+    failures=$((failures + 1))
+}
+
+# --- the X server: a free display number, told through a file descriptor ---
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "FAIL: Xvfb did not start"
+    cat "$work/xvfb.log"
+    exit 1
+fi
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
+echo "X display $DISPLAY"
+
+# Under the sanitizers: libdbus, which SDL's video uses, keeps a few blocks
+# until the end of the process by design.
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+lsan_options="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp:print_suppressions=0"
+
+# The close button's message, WM_DELETE_WINDOW, sent as a window manager
+# sends it (Xvfb has none, and xdotool's windowclose destroys the window).
+cat >"$work/close_window.py" <<'PYTHON'
+import ctypes, sys
+from ctypes import c_int, c_long, c_ulong, c_void_p, c_char_p
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = c_void_p
+x.XOpenDisplay.argtypes = [c_char_p]
+x.XInternAtom.restype = c_ulong
+x.XInternAtom.argtypes = [c_void_p, c_char_p, c_int]
+x.XSendEvent.argtypes = [c_void_p, c_ulong, c_int, c_long, c_void_p]
+x.XFlush.argtypes = [c_void_p]
+x.XCloseDisplay.argtypes = [c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", c_int), ("serial", c_ulong), ("send_event", c_int), ("display", c_void_p),
+                ("window", c_ulong), ("message_type", c_ulong), ("format", c_int), ("data", c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", c_long * 24)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+window = int(sys.argv[1])
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = window
+event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+x.XFlush(display)
+x.XCloseDisplay(display)
+PYTHON
+
+# --- one run of the game ---
+run=
+wid=
+start_game() { # NAME
+    run=$work/$1
+    mkdir -p "$run"
+    cp "$source/data/highscor.rqp" "$run/"
+    (cd "$run" && exec env SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy LSAN_OPTIONS="$lsan_options" \
+        "$game" >"$run/out" 2>"$run/err") &
+    game_pid=$!
+    wid=$(timeout 20 xdotool search --sync --name '^RQPA$' | head -n1)
+    if [ -z "$wid" ]; then
+        echo "FAIL: no window appeared"
+        cat "$run/err"
+        exit 1
+    fi
+    xdotool windowfocus "$wid"
+    measure_window
+}
+
+# Waits for the game to end; sets `status`.
+status=
+wait_for_end() {
+    for _ in $(seq 100); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$game_pid" 2>/dev/null; then
+        status=running
+    else
+        wait "$game_pid"
+        status=$?
+    fi
+    game_pid=
+}
+
+type_line() { # TEXT
+    xdotool windowfocus "$wid"
+    xdotool type --delay 40 -- "$1"
+    xdotool key Return
+}
+
+# --- reading the window ---
+shot=
+take() { # NAME
+    shot=$shots/$1.png
+    import -window "$wid" "$shot"
+}
+
+# The 4:3 area of the picture inside the window, as the window device places
+# it: the largest whole multiple of 640x480 that fits, centred.
+area_x=0 area_y=0 area_w=640 area_h=480
+measure_window() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    local scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+    area_w=$((640 * scale))
+    area_h=$((480 * scale))
+    area_x=$(((WIDTH - area_w) / 2))
+    area_y=$(((HEIGHT - area_h) / 2))
+}
+
+# The window pixel at the middle of picture pixel (x, y) of a picture
+# PW x PH pixels large (the mode's own size).
+at_x() { echo $((area_x + (2 * $1 + 1) * area_w / (2 * $2))); }
+at_y() { echo $((area_y + (2 * $1 + 1) * area_h / (2 * $2))); }
+
+colour_at() { # X Y PW PH
+    convert "$shot" -format "%[hex:p{$(at_x "$1" "$3"),$(at_y "$2" "$4")}]" info:
+}
+
+# The colours found in the cell (row, column) of cells CW x CH pixels large.
+cell_colours() { # ROW COLUMN CW CH PW PH
+    local x0 x1 y0 y1
+    x0=$((area_x + ($2 - 1) * $3 * area_w / $5))
+    x1=$((area_x + $2 * $3 * area_w / $5))
+    y0=$((area_y + ($1 - 1) * $4 * area_h / $6))
+    y1=$((area_y + $1 * $4 * area_h / $6))
+    convert "$shot" -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage -format %c histogram:info:- |
+        grep -o '#[0-9A-F]\{6\}' | tr -d '#' | sort -u | tr '\n' ' '
+}
+
+# Takes screenshots until the colour at (x, y) is the one expected or the
+# time is up.
+wait_for_colour() { # NAME X Y PW PH RGB SECONDS
+    local tries=$(($7 * 5))
+    for _ in $(seq "$tries"); do
+        take "$1"
+        [ "$(colour_at "$2" "$3" "$4" "$5")" = "$6" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+wait_for_cell_colour() { # NAME ROW COLUMN CW CH PW PH RGB SECONDS
+    local tries=$(($9 * 5))
+    for _ in $(seq "$tries"); do
+        take "$1"
+        case " $(cell_colours "$2" "$3" "$4" "$5" "$6" "$7")" in *" $8 "*) return 0 ;; esac
+        sleep 0.2
+    done
+    return 1
+}
+
+expect_corner() { # X Y PW PH RGB WHAT
+    local got
+    got=$(colour_at "$1" "$2" "$3" "$4")
+    if [ "$got" = "$5" ]; then
+        pass "$6 corner ($1, $2) is $5"
+    else
+        fail "$6 corner ($1, $2) is $got, not $5 ($shot)"
+    fi
+}
+
+expect_cell() { # ROW COLUMN CW CH PW PH RGB WHAT
+    local got
+    got=$(cell_colours "$1" "$2" "$3" "$4" "$5" "$6")
+    case " $got" in
+    *" $7 "*) pass "$8: cell ($1, $2) shows $7" ;;
+    *) fail "$8: cell ($1, $2) shows only $got, no $7 ($shot)" ;;
+    esac
+}
+
+# === Run 1: the 16-colour path ===
+start_game vga
+echo "window ${WIDTH}x${HEIGHT}, picture at ${area_x},${area_y} size ${area_w}x${area_h}"
+if [ $((area_w % 640)) -eq 0 ] && [ "$area_w" -ge 640 ]; then
+    pass "the window opens at a whole factor ($((area_w / 640)))"
+else
+    fail "the window opens at ${WIDTH}x${HEIGHT}, no whole factor of 640x480"
+fi
+
+# The start-up text mode: 80x25 cells of 8x16 (640x400), light grey.
+if wait_for_cell_colour 01-question 1 1 8 16 640 400 AAAAAA 10; then
+    pass "the display question in light grey on the start-up screen"
+else
+    fail "no light grey question on the start-up screen"
+fi
+
+type_line y
+if wait_for_colour 02-title-16 1 1 640 480 FF5555 10; then
+    sleep 0.5
+    take 02-title-16
+    for corner in "1 1" "601 1" "1 451" "601 451"; do
+        read -r x y <<<"$corner"
+        expect_corner "$x" "$y" 640 480 FF5555 "outer outline (12)"
+    done
+    for corner in "25 20" "575 20" "25 420" "575 420"; do
+        read -r x y <<<"$corner"
+        expect_corner "$x" "$y" 640 480 FFFFFF "middle outline (15)"
+    done
+    for corner in "50 40" "550 40" "50 390" "550 390"; do
+        read -r x y <<<"$corner"
+        expect_corner "$x" "$y" 640 480 5555FF "inner outline (9)"
+    done
+    expect_corner 0 0 640 480 000000 "outside the outlines:"
+    expect_cell 4 13 8 16 640 480 FFFF55 "the title line in yellow (14)"
+    expect_cell 7 27 8 16 640 480 FF55FF "the game's name in light magenta (13)"
+    expect_cell 12 30 8 16 640 480 FFFFFF "the banner heading in white (15)"
+else
+    fail "the 16-colour title did not appear"
+fi
+
+# After the 7.5 s tune: the creation screen in the text mode, its
+# introduction in light cyan from row 2, column 5.
+if wait_for_cell_colour 03-creation 2 5 8 16 640 400 55FFFF 15; then
+    pass "the creation screen's introduction in light cyan (11)"
+else
+    fail "no light cyan introduction at row 2, column 5 of the creation screen"
+fi
+
+type_line Tester
+sleep 0.5
+take 04-name
+# 30 points for hit points is too many: the game ends on its own.
+type_line 30
+wait_for_end
+if [ "$status" = 0 ]; then
+    pass "the run ends with status 0 after the refused points"
+else
+    fail "the run ended with status $status"
+fi
+if grep -q "Come back when you want to be realistic." "$run/out"; then
+    pass "the last words stay readable on the standard output"
+else
+    fail "the last words are missing from the standard output: $(cat "$run/out")"
+fi
+if xdotool search --name '^RQPA$' >/dev/null 2>&1; then
+    fail "the window is still open after the end"
+else
+    pass "the window closes at the end"
+fi
+
+# === Run 2: the 4-colour path, a resize, and quitting ===
+start_game cga
+if ! wait_for_cell_colour 05-question 1 1 8 16 640 400 AAAAAA 10; then
+    fail "no question on the second start"
+fi
+type_line n
+# Mode 1 is 320x200; its start-up colour 3 shows light grey with palette 1.
+if wait_for_colour 06-title-4 1 1 320 200 AAAAAA 10; then
+    sleep 0.5
+    take 06-title-4
+    for corner in "1 1" "311 1" "1 191" "311 191" "10 10" "300 10" "10 180" "300 180" "20 20" "290 20" "20 170" \
+        "290 170"; do
+        read -r x y <<<"$corner"
+        expect_corner "$x" "$y" 320 200 AAAAAA "4-colour outline"
+    done
+    expect_corner 0 0 320 200 000000 "outside the outlines:"
+    expect_cell 5 1 8 8 320 200 AAAAAA "the 4-colour title line"
+    expect_cell 8 11 8 8 320 200 AAAAAA "the 4-colour game's name"
+
+    # A window resized to no whole factor: the picture stays 640x480, centred.
+    xdotool windowsize "$wid" 1000 600
+    sleep 1
+    measure_window
+    take 07-title-4-resized
+    if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 600 ]; then
+        expect_corner 1 1 320 200 AAAAAA "after the resize, the outer outline's"
+        expect_corner 311 191 320 200 AAAAAA "after the resize, the outer outline's"
+        bar=$(convert "$shot" -format "%[hex:p{$((area_x / 2)),300}]" info:)
+        if [ "$bar" = 000000 ] && [ "$area_x" -gt 0 ]; then
+            pass "black bars beside the picture after the resize"
+        else
+            fail "no black bar left of the picture after the resize ($bar)"
+        fi
+    else
+        fail "the window did not take the size 1000x600 (${WIDTH}x${HEIGHT})"
+    fi
+else
+    fail "the 4-colour title did not appear"
+fi
+
+# A run that is left without an end of its own: nothing is written, the
+# record stays as it was and no file is left behind.
+expect_quiet_quit() { # HOW
+    wait_for_end
+    if [ "$status" = 0 ]; then
+        pass "$1 ends the game with status 0"
+    else
+        fail "$1 ended the game with status $status"
+    fi
+    if [ ! -s "$run/out" ] && [ ! -s "$run/err" ]; then
+        pass "$1 writes nothing"
+    else
+        fail "$1 wrote: $(cat "$run/out" "$run/err")"
+    fi
+    if cmp -s "$source/data/highscor.rqp" "$run/highscor.rqp" &&
+        [ "$(ls "$run")" = "$(printf 'err\nhighscor.rqp\nout')" ]; then
+        pass "$1 leaves the record as it was, and no file behind"
+    else
+        fail "$1 changed the folder: $(ls "$run")"
+    fi
+}
+
+# Closed during the title tune.
+if command -v python3 >/dev/null; then
+    python3 "$work/close_window.py" "$wid"
+    expect_quiet_quit "closing the window"
+else
+    echo "note: no python3 to send the close button's message; SIGTERM instead"
+    kill -TERM "$game_pid"
+    expect_quiet_quit "SIGTERM"
+fi
+
+# === Run 3: SIGTERM while the game waits for the first answer ===
+start_game term
+if ! wait_for_cell_colour 08-question 1 1 8 16 640 400 AAAAAA 10; then
+    fail "no question on the third start"
+fi
+kill -TERM "$game_pid"
+expect_quiet_quit "SIGTERM"
+
+echo "screenshots in $shots"
+if [ "$failures" -gt 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,303 @@
+// The window's picture of the screen model, and where the window puts it.
+
+#include "console/devices/window/picture.h"
+
+#include "console/devices/window/console_font.h"
+#include "record/score_file.h"
+#include "screens/title.h"
+#include "support/test_device.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace rqpa {
+namespace {
+
+using test::FedRandom;
+using test::TempFolder;
+using test::TestDevice;
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kLightGrey = 0xAAAAAA;
+constexpr std::uint32_t kLightRed = 0xFF5555;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kLightBlue = 0x5555FF;
+constexpr std::uint32_t kYellow = 0xFFFF55;
+
+std::string hex(std::uint32_t rgb)
+{
+    std::array<char, 8> text{};
+    std::snprintf(text.data(), text.size(), "%06X", static_cast<unsigned>(rgb));
+    return text.data();
+}
+
+Screen screenInMode(int mode, int textColumns = 80)
+{
+    ModeGeometry geometry{};
+    EXPECT_TRUE(geometryOf(mode, textColumns, geometry));
+    Screen screen;
+    const std::uint8_t foreground = mode == 1 ? 3 : mode == 2 ? 1 : mode == 12 ? 15 : 7;
+    screen.setMode(geometry, foreground);
+    return screen;
+}
+
+Picture pictureOf(const Screen& screen, bool cursor = false)
+{
+    Picture picture;
+    renderScreen(screen, cursor, picture);
+    return picture;
+}
+
+// The colours found in one cell of the picture.
+std::set<std::uint32_t> coloursInCell(const Picture& picture, const Screen& screen, int row, int column)
+{
+    std::set<std::uint32_t> colours;
+    const ModeGeometry& g = screen.geometry();
+    for (int y = (row - 1) * g.cellHeight; y < row * g.cellHeight; ++y) {
+        for (int x = (column - 1) * g.cellWidth; x < column * g.cellWidth; ++x) {
+            colours.insert(picture.at(x, y));
+        }
+    }
+    return colours;
+}
+
+TEST(ConsoleColourTest, TheSixteenColoursExactly)
+{
+    const std::uint32_t expected[16] = {
+        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+    };
+    for (int colour = 0; colour < 16; ++colour) {
+        EXPECT_EQ(hex(consoleRgb(static_cast<std::uint8_t>(colour))), hex(expected[colour])) << "colour " << colour;
+    }
+}
+
+TEST(ScreenPictureTest, EachModeAtItsOwnSize)
+{
+    struct Case {
+        int mode;
+        int textColumns;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {12, 80, 640, 480}, {1, 80, 320, 200}, {2, 80, 640, 200}, {0, 80, 640, 400}, {0, 40, 320, 400},
+    };
+    for (const Case& c : cases) {
+        const Picture picture = pictureOf(screenInMode(c.mode, c.textColumns));
+        EXPECT_EQ(picture.width, c.width) << "mode " << c.mode;
+        EXPECT_EQ(picture.height, c.height) << "mode " << c.mode;
+        EXPECT_EQ(picture.pixels.size(), static_cast<std::size_t>(c.width * c.height));
+    }
+}
+
+// Each cell is the background with the glyph of its byte in its colour.
+TEST(ScreenPictureTest, ACellIsItsGlyphInItsColour)
+{
+    Screen screen = screenInMode(0);
+    screen.locate(3, 10);
+    screen.setForeground(14);
+    screen.print("A");
+    const Picture picture = pictureOf(screen);
+    const ConsoleFont font = consoleFont(GlyphHeight::Sixteen);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(hex(picture.at(9 * 8 + x, 2 * 16 + y)), hex(font.lit('A', x, y) ? kYellow : kBlack))
+                << "(" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_EQ(coloursInCell(picture, screen, 3, 11), std::set<std::uint32_t>{kBlack});
+}
+
+TEST(ScreenPictureTest, EightRowGlyphsInModesOneAndTwo)
+{
+    Screen screen = screenInMode(2);
+    screen.locate(1, 1);
+    screen.print("A");
+    const Picture picture = pictureOf(screen);
+    const ConsoleFont font = consoleFont(GlyphHeight::Eight);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            // Mode 2 shows its one colour as bright white.
+            EXPECT_EQ(hex(picture.at(x, y)), hex(font.lit('A', x, y) ? kWhite : kBlack)) << "(" << x << ", " << y << ")";
+        }
+    }
+}
+
+TEST(ScreenPictureTest, DrawnPixelsLieOverTheCells)
+{
+    Screen screen = screenInMode(12);
+    screen.setForeground(14);
+    screen.print("\xDB"); // a full block in yellow
+    screen.setPixel(3, 5, 9);
+    const Picture picture = pictureOf(screen);
+    EXPECT_EQ(hex(picture.at(3, 5)), hex(kLightBlue));
+    EXPECT_EQ(hex(picture.at(4, 5)), hex(kYellow));
+    EXPECT_EQ(hex(picture.at(3, 6)), hex(kYellow));
+}
+
+// Mode 1: value 0 is the background colour, 1..3 the palette's colours.
+TEST(ScreenPictureTest, ModeOneShowsItsBackgroundAndPalette)
+{
+    struct Case {
+        std::uint8_t background;
+        int palette;
+        std::array<std::uint32_t, 4> shown;
+    };
+    const Case cases[] = {
+        {0, 1, {0x000000, 0x00AAAA, 0xAA00AA, 0xAAAAAA}},
+        {1, 0, {0x0000AA, 0x00AA00, 0xAA0000, 0xAA5500}},
+        {9, 3, {0x5555FF, 0x00AAAA, 0xAA00AA, 0xAAAAAA}},
+    };
+    for (const Case& c : cases) {
+        Screen screen = screenInMode(1);
+        screen.setCgaColors(c.background, c.palette);
+        for (int value = 0; value < 4; ++value) {
+            screen.setPixel(value, 0, static_cast<std::uint8_t>(value));
+        }
+        const Picture picture = pictureOf(screen);
+        for (int value = 0; value < 4; ++value) {
+            EXPECT_EQ(hex(picture.at(value, 0)), hex(c.shown[static_cast<std::size_t>(value)]))
+                << "background " << int(c.background) << " palette " << c.palette << " value " << value;
+        }
+        // Undrawn pixels and blank cells show the background.
+        EXPECT_EQ(hex(picture.at(200, 150)), hex(c.shown[0]));
+    }
+}
+
+TEST(ScreenPictureTest, TheTextCursorIsAnUnderlineInItsCellsColour)
+{
+    Screen screen = screenInMode(0);
+    screen.setForeground(11);
+    screen.clear(); // every cell in colour 11, the one under the cursor too
+    screen.print("Name? ");
+    const Picture without = pictureOf(screen, false);
+    const Picture with = pictureOf(screen, true);
+    const int x0 = (screen.cursorColumn() - 1) * 8;
+    const int y0 = (screen.cursorRow() - 1) * 16;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool underline = y == 13 || y == 14;
+            EXPECT_EQ(hex(with.at(x0 + x, y0 + y)), hex(underline ? 0x55FFFF : kBlack)) << "(" << x << ", " << y << ")";
+            EXPECT_EQ(hex(without.at(x0 + x, y0 + y)), hex(kBlack));
+        }
+    }
+    // Graphics modes have no cursor.
+    Screen graphics = screenInMode(12);
+    const Picture graphicsPicture = pictureOf(graphics, true);
+    EXPECT_EQ(coloursInCell(graphicsPicture, graphics, 1, 1), std::set<std::uint32_t>{kBlack});
+}
+
+constexpr std::string_view kRecord = "Brick Hollander\r\nTusk Varga\r\n12-23-2026\r\n 0 \r\n";
+
+// The title phase over the test device, keeping the last screen shown in
+// each mode.
+struct TitleRun {
+    TempFolder folder;
+    TestDevice device;
+    std::optional<Console> console;
+    std::array<std::optional<Screen>, 13> lastInMode;
+
+    explicit TitleRun(std::string_view answer)
+    {
+        folder.write(kScoreFileName, kRecord);
+        console.emplace(device, ConsoleOptions{folder.path(), std::make_unique<FedRandom>()});
+        device.onPresent = [this](const Screen& screen, Moment) {
+            lastInMode[static_cast<std::size_t>(screen.mode())] = screen;
+        };
+        device.answer(answer);
+        GameState state;
+        runTitle(state, *console);
+    }
+};
+
+struct Corner {
+    int x;
+    int y;
+    std::uint32_t rgb;
+};
+
+TEST(TitlePictureTest, SixteenColourOutlinesAndTitleLine)
+{
+    TitleRun run("y");
+    ASSERT_TRUE(run.lastInMode[12]);
+    const Screen& screen = *run.lastInMode[12];
+    const Picture picture = pictureOf(screen);
+    const Corner corners[] = {
+        {1, 1, kLightRed},    {601, 1, kLightRed},  {1, 451, kLightRed},  {601, 451, kLightRed},
+        {25, 20, kWhite},     {575, 20, kWhite},    {25, 420, kWhite},    {575, 420, kWhite},
+        {50, 40, kLightBlue}, {550, 40, kLightBlue}, {50, 390, kLightBlue}, {550, 390, kLightBlue},
+    };
+    for (const Corner& c : corners) {
+        EXPECT_EQ(hex(picture.at(c.x, c.y)), hex(c.rgb)) << "(" << c.x << ", " << c.y << ")";
+        // Just outside each corner lies nothing of its outline.
+        const int outX = c.x == 1 || c.x == 25 || c.x == 50 ? c.x - 1 : c.x + 1;
+        EXPECT_EQ(hex(picture.at(outX, c.y)), hex(kBlack)) << "beside (" << c.x << ", " << c.y << ")";
+    }
+    // The first title line, yellow, from row 4, column 13.
+    EXPECT_EQ(coloursInCell(picture, screen, 4, 13), (std::set<std::uint32_t>{kBlack, kYellow}));
+    EXPECT_EQ(coloursInCell(picture, screen, 4, 12), std::set<std::uint32_t>{kBlack});
+    EXPECT_EQ(coloursInCell(picture, screen, 7, 27), (std::set<std::uint32_t>{kBlack, 0xFF55FF}));
+}
+
+TEST(TitlePictureTest, FourColourOutlinesInTheStartUpColour)
+{
+    TitleRun run("n");
+    ASSERT_TRUE(run.lastInMode[1]);
+    const Screen& screen = *run.lastInMode[1];
+    const Picture picture = pictureOf(screen);
+    ASSERT_EQ(picture.width, 320);
+    // Colour value 3 of palette 1: light grey.
+    const Corner corners[] = {
+        {1, 1, kLightGrey},   {311, 1, kLightGrey},   {1, 191, kLightGrey},   {311, 191, kLightGrey},
+        {10, 10, kLightGrey}, {300, 10, kLightGrey},  {10, 180, kLightGrey},  {300, 180, kLightGrey},
+        {20, 20, kLightGrey}, {290, 20, kLightGrey},  {20, 170, kLightGrey},  {290, 170, kLightGrey},
+    };
+    for (const Corner& c : corners) {
+        EXPECT_EQ(hex(picture.at(c.x, c.y)), hex(c.rgb)) << "(" << c.x << ", " << c.y << ")";
+    }
+    EXPECT_EQ(hex(picture.at(0, 0)), hex(kBlack));
+    EXPECT_EQ(hex(picture.at(2, 2)), hex(kBlack));
+    EXPECT_EQ(coloursInCell(picture, screen, 8, 11), (std::set<std::uint32_t>{kBlack, kLightGrey}));
+}
+
+TEST(DisplayAreaTest, WholeMultiplesOfTheScreenCentredInTheWindow)
+{
+    struct Case {
+        int width;
+        int height;
+        Area area;
+    };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},     {1280, 960, {0, 0, 1280, 960}},   {1300, 1000, {10, 20, 1280, 960}},
+        {1920, 1080, {320, 60, 1280, 960}}, {800, 480, {80, 0, 640, 480}},  {1279, 959, {319, 239, 640, 480}},
+        // Smaller than the screen: shrunk, still 4:3.
+        {320, 240, {0, 0, 320, 240}},     {400, 240, {40, 0, 320, 240}},    {320, 400, {0, 80, 320, 240}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(displayArea(c.width, c.height), c.area) << c.width << "x" << c.height;
+    }
+}
+
+TEST(DisplayAreaTest, TheWindowOpensAtTheLargestWholeFactorTheDesktopHolds)
+{
+    struct Case {
+        int width;
+        int height;
+        int scale;
+    };
+    const Case cases[] = {
+        {640, 480, 1}, {800, 600, 1}, {1366, 768, 1}, {1280, 1024, 2}, {1920, 1080, 2}, {2560, 1600, 3},
+        {3840, 2160, 4}, {320, 200, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(windowScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+    }
+}
+
+} // namespace
+} // namespace rqpa
