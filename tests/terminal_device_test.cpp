@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sys/ioctl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -242,6 +244,79 @@ void crashingGame(int slave, int ready)
     std::abort();
 }
 
+// The game as a shell runs a job: a session leader that owns the
+// pseudo-terminal and waits for the game, and the game in a process group
+// of its own, in the terminal's foreground. Only such a group can be
+// stopped by Ctrl-Z: the kernel drops stop signals to an orphaned group.
+// The leader dies of the signal the game died of.
+struct Job {
+    pid_t leader = -1;
+    pid_t game = -1;
+};
+
+Job startJob(PseudoTerminal& pty, void (*game)(int slave, int ready))
+{
+    int ready[2];
+    int pids[2];
+    if (::pipe(ready) != 0 || ::pipe(pids) != 0) {
+        return {};
+    }
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+        ::close(ready[0]);
+        ::close(pids[0]);
+        ::setsid();
+        ::ioctl(pty.slave, TIOCSCTTY, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        const pid_t player = ::fork();
+        if (player == 0) {
+            ::setpgid(0, 0);
+            ::tcsetpgrp(pty.slave, ::getpid());
+            ::signal(SIGTTOU, SIG_DFL);
+            ::close(pids[1]);
+            game(pty.slave, ready[1]);
+            ::_exit(3);
+        }
+        ::setpgid(player, player);
+        [[maybe_unused]] const auto written = ::write(pids[1], &player, sizeof player);
+        int status = 0;
+        while (::waitpid(player, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) {
+            ::signal(WTERMSIG(status), SIG_DFL);
+            ::raise(WTERMSIG(status));
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 4);
+    }
+    ::close(ready[1]);
+    ::close(pids[1]);
+    Job job;
+    char byte = 0;
+    if (::read(pids[0], &job.game, sizeof job.game) == sizeof job.game && ::read(ready[0], &byte, 1) == 1) {
+        job.leader = leader;
+    }
+    ::close(ready[0]);
+    ::close(pids[0]);
+    return job;
+}
+
+// Whether the process is stopped, waiting up to five seconds for it.
+bool becomesStopped(pid_t pid)
+{
+    const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+    for (int tries = 0; tries < 500; ++tries) {
+        std::ifstream stat(statPath);
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') {
+            return true;
+        }
+        ::usleep(10000);
+    }
+    return false;
+}
+
 int deathSignal(pid_t child)
 {
     int status = 0;
@@ -283,17 +358,15 @@ TEST_F(TerminalDeviceTest, CtrlCEndsTheGameAtOnce)
 
 TEST_F(TerminalDeviceTest, CtrlZStopsWithTheTerminalGivenBackAndContinuesRedrawn)
 {
-    const pid_t child = startChild(pty, waitingGame);
-    ASSERT_GT(child, 0);
+    const Job job = startJob(pty, waitingGame);
+    ASSERT_GT(job.leader, 0);
     pty.output();
     pty.type("\x1a");
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_TRUE(becomesStopped(job.game));
     EXPECT_TRUE(pty.restored());
     EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos);
 
-    ::kill(child, SIGCONT);
+    ::kill(job.game, SIGCONT);
     // Back in the game: raw again, the full screen again, repainted whole.
     std::string out;
     for (int tries = 0; tries < 100 && out.find("RING") == std::string::npos; ++tries) {
@@ -303,8 +376,8 @@ TEST_F(TerminalDeviceTest, CtrlZStopsWithTheTerminalGivenBackAndContinuesRedrawn
     EXPECT_NE(out.find("RING"), std::string::npos);
     EXPECT_FALSE(pty.restored());
 
-    ::kill(child, SIGTERM);
-    EXPECT_EQ(deathSignal(child), SIGTERM);
+    ::kill(job.game, SIGTERM);
+    EXPECT_EQ(deathSignal(job.leader), SIGTERM);
     EXPECT_TRUE(pty.restored());
 }
 
