@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,12 @@ struct LongName {
     std::string player;
     std::vector<Span> spans;
 };
+
+// How the case reads in the test list.
+void PrintTo(const LongName& p, std::ostream* os)
+{
+    *os << (p.kind == DisplayKind::Vga16 ? "16 colours" : "4 colours") << ", level " << p.level << ", player of " << p.player.size();
+}
 
 class LongNames : public AnnouncementTest, public ::testing::WithParamInterface<LongName> {};
 

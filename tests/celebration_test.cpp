@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,12 @@ struct DefeatRecord {
     bool written;
 };
 
+// How the case reads in the test list.
+void PrintTo(const DefeatRecord& p, std::ostream* os)
+{
+    *os << (p.kind == DisplayKind::Vga16 ? "16 colours" : "4 colours") << ", " << p.player << " at " << p.level << " over " << p.storedLevel;
+}
+
 class DefeatRecords : public CelebrationTest, public ::testing::WithParamInterface<DefeatRecord> {};
 
 TEST_P(DefeatRecords, FollowTheLevelAndTheHiddenNameRule)
@@ -301,6 +308,12 @@ struct LongWinner {
     std::string player;
     std::vector<std::string> rows; // from the winner line's row on
 };
+
+// How the case reads in the test list.
+void PrintTo(const LongWinner& p, std::ostream* os)
+{
+    *os << (p.kind == DisplayKind::Vga16 ? "16 colours " : "4 colours ") << (p.victory ? "victory" : "defeat") << ", level " << p.level << ", player of " << p.player.size();
+}
 
 class LongWinners : public CelebrationTest, public ::testing::WithParamInterface<LongWinner> {};
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,12 @@ struct AcceptedShare {
     std::string shownDexterity; // the six cells after "Dexterity :"
 };
 
+// How the case reads in the test list.
+void PrintTo(const AcceptedShare& p, std::ostream* os)
+{
+    *os << "hit points \"" << p.typed << "\"";
+}
+
 class AcceptedShares : public CreationTest, public ::testing::WithParamInterface<AcceptedShare> {};
 
 TEST_P(AcceptedShares, SummaryShowsTheShare)
@@ -185,6 +192,14 @@ struct NamePasses {
     std::string name;
 };
 
+// How the case reads in the test list.
+void PrintTo(const NamePasses& p, std::ostream* os)
+{
+    for (const std::string& name : p.typed) {
+        *os << "\"" << name << "\" ";
+    }
+}
+
 class HiddenNames : public CreationTest, public ::testing::WithParamInterface<NamePasses> {};
 
 TEST_P(HiddenNames, PresetTheLevelAndStayTheName)
@@ -217,6 +232,12 @@ struct Confirmation {
     std::string answer;
     bool refuses;
 };
+
+// How the case reads in the test list.
+void PrintTo(const Confirmation& p, std::ostream* os)
+{
+    *os << "\"" << p.answer << "\"";
+}
 
 class Confirmations : public CreationTest, public ::testing::WithParamInterface<Confirmation> {};
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,12 @@ struct Ladder {
     int victories;
 };
 
+// How the case reads in the test list.
+void PrintTo(const Ladder& p, std::ostream* os)
+{
+    *os << (p.kind == DisplayKind::Vga16 ? "16 colours, " : "4 colours, ") << p.victories << " victories";
+}
+
 class Ladders : public FlowTest, public ::testing::WithParamInterface<Ladder> {};
 
 TEST_P(Ladders, VictoriesThenADefeatPassTheLevelToTheScoreUpdate)
@@ -298,6 +305,15 @@ struct ChampionFirst {
     std::vector<std::string> names; // one creation pass each; all but the last refused
     bool written;
 };
+
+// How the case reads in the test list.
+void PrintTo(const ChampionFirst& p, std::ostream* os)
+{
+    *os << (p.kind == DisplayKind::Vga16 ? "16 colours:" : "4 colours:");
+    for (const std::string& name : p.names) {
+        *os << " " << name;
+    }
+}
 
 class ChampionFirsts : public FlowTest, public ::testing::WithParamInterface<ChampionFirst> {};
 
