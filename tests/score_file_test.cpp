@@ -3,6 +3,7 @@
 
 #include "record/score_file.h"
 
+#include "support/screen_check.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ namespace {
 
 using test::FedRandom;
 using test::TempFolder;
+using test::isFatalReport;
 using test::TestDevice;
 using test::runToEnd;
 
@@ -75,25 +77,6 @@ GameState defeat(float level, std::string player, std::string opponent)
     state.player.name = std::move(player);
     state.opponent.name = std::move(opponent);
     return state;
-}
-
-// The console's report line: the message, the module and a place made of
-// two four-digit upper-case hex numbers.
-bool isFatalReport(std::string_view line, std::string_view message)
-{
-    const std::string head = std::string(message) + " in module RQPA     at address ";
-    if (line.size() != head.size() + 9 || line.substr(0, head.size()) != head) {
-        return false;
-    }
-    const std::string_view place = line.substr(head.size());
-    for (std::size_t i = 0; i < place.size(); ++i) {
-        const char c = place[i];
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-        if (i == 4 ? c != ':' : !hex) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The lines of a file, each of which must end in CR LF.

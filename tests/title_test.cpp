@@ -24,6 +24,7 @@ using test::expectScreen;
 using test::Outline;
 using test::expectOutlines;
 using test::TempFolder;
+using test::isFatalReport;
 using test::TestDevice;
 using test::runToEnd;
 
@@ -32,25 +33,6 @@ const std::vector<Outline> kVgaOutlines{
 // Mode 1 draws them in its start-up colour value.
 const std::vector<Outline> kCgaOutlines{
     {1, 1, 311, 191, 3}, {10, 10, 300, 180, 3}, {20, 20, 290, 170, 3}};
-
-// The console's report line: the message, the module and a place made of
-// two four-digit upper-case hex numbers.
-bool isFatalReport(std::string_view line, std::string_view message)
-{
-    const std::string head = std::string(message) + " in module RQPA     at address ";
-    if (line.size() != head.size() + 9 || line.substr(0, head.size()) != head) {
-        return false;
-    }
-    const std::string_view place = line.substr(head.size());
-    for (std::size_t i = 0; i < place.size(); ++i) {
-        const char c = place[i];
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-        if (i == 4 ? c != ':' : !hex) {
-            return false;
-        }
-    }
-    return true;
-}
 
 constexpr std::string_view kStarter = "Brick Hollander\r\nTusk Varga\r\n12-23-2026\r\n 0 \r\n";
 

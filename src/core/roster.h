@@ -30,6 +30,14 @@ inline constexpr Roster kRoster{{
 // The level at which the ladder is done and the championship follows.
 inline constexpr float kChampionshipLevel = 7;
 
+// The two hidden wrestler names of creation: the first goes straight to the
+// championship, the second straight to the champion's bout (and the
+// 16-colour defeat keeps it out of the score record).
+inline constexpr std::string_view kChampionshipName = "qoxtul";
+inline constexpr float kChampionshipPreset = kChampionshipLevel;
+inline constexpr std::string_view kChampionBoutName = "bimzek";
+inline constexpr float kChampionBoutPreset = 6;
+
 // Copies the roster row of the current level into the opponent; at any
 // other level (the championship) the opponent keeps what it held.
 void loadOpponent(GameState& state);

@@ -1,13 +1,11 @@
 #include "record/score_file.h"
 
+#include "core/roster.h"
+
 #include <string_view>
 
 namespace rqpa {
 namespace {
-
-// The wrestler name that presets the champion's bout; on the 16-colour
-// defeat it never makes the record.
-constexpr std::string_view kHiddenChampionName = "bimzek";
 
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -59,7 +57,7 @@ void ScoreFile::update(Console& console, const GameState& state, bool hiddenName
     if (state.level < stored.level) {
         return;
     }
-    if (hiddenNameRule && state.player.name == kHiddenChampionName) {
+    if (hiddenNameRule && state.player.name == kChampionBoutName) {
         return;
     }
 

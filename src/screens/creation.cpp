@@ -1,16 +1,11 @@
 #include "screens/creation.h"
 
+#include "core/roster.h"
+
 #include <string_view>
 
 namespace rqpa {
 namespace {
-
-// Two wrestler names that preset the ladder: straight to the championship,
-// or straight to the champion's bout. Compared whole and case-sensitively.
-constexpr std::string_view kChampionshipName = "qoxtul";
-constexpr float kChampionshipPreset = 7;
-constexpr std::string_view kChampionBoutName = "bimzek";
-constexpr float kChampionBoutPreset = 6;
 
 constexpr std::string_view kNoName = "Unknown";
 

@@ -53,4 +53,21 @@ std::string cellsAt(const Screen& screen, int row, int column, int count)
     return text;
 }
 
+bool isFatalReport(std::string_view line, std::string_view message)
+{
+    const std::string head = std::string(message) + " in module RQPA     at address ";
+    if (line.size() != head.size() + 9 || line.substr(0, head.size()) != head) {
+        return false;
+    }
+    const std::string_view place = line.substr(head.size());
+    for (std::size_t i = 0; i < place.size(); ++i) {
+        const char c = place[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (i == 4 ? c != ':' : !hex) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace rqpa::test

@@ -4,6 +4,7 @@
 #include "console/screen.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rqpa::test {
@@ -30,6 +31,10 @@ struct Outline {
 // The corners of each outline in its colour, nothing drawn just outside
 // and just inside the top-left corner.
 void expectOutlines(const Screen& screen, const std::vector<Outline>& outlines);
+
+// Whether `line` is the console's error report for `message`: the message,
+// the module and a place of two four-digit upper-case hex numbers.
+bool isFatalReport(std::string_view line, std::string_view message);
 
 // The bytes of `count` cells of a row from `column` on, blanks kept.
 std::string cellsAt(const Screen& screen, int row, int column, int count);
