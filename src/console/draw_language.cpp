@@ -1,69 +1,12 @@
 #include "console/draw_language.h"
 
+#include "console/command_reader.h"
+
 #include <cstdlib>
 #include <optional>
 
 namespace rqpa {
 namespace {
-
-// Reads the numbers and letters of a drawing string from left to right.
-class DrawReader {
-public:
-    explicit DrawReader(std::string_view text) : text_(text) {}
-
-    // The next command letter in upper case, blanks and ';' skipped; none at
-    // the end of the string.
-    std::optional<char> nextLetter()
-    {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == ';')) {
-            ++at_;
-        }
-        if (at_ == text_.size()) {
-            return std::nullopt;
-        }
-        const char letter = text_[at_++];
-        return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-    }
-
-    void skipBlanks()
-    {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) {
-            ++at_;
-        }
-    }
-
-    // Takes `byte` after any blanks, if it is there.
-    bool accept(char byte)
-    {
-        skipBlanks();
-        if (at_ < text_.size() && text_[at_] == byte) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-
-    // Whole digits after any blanks. `found` tells whether there were any;
-    // none when the number exceeds the limit.
-    std::optional<int> digits(bool& found)
-    {
-        skipBlanks();
-        found = false;
-        int value = 0;
-        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
-            found = true;
-            value = value * 10 + (text_[at_++] - '0');
-            if (value > kDrawLimit) {
-                return std::nullopt;
-            }
-        }
-        return value;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
 
 bool withinLimit(long long coordinate) { return std::llabs(coordinate) <= kDrawLimit; }
 
@@ -120,18 +63,17 @@ std::optional<Pen> direction(char letter)
 }
 
 // The point of an M command: "x,y", relative when x has a sign.
-std::optional<Pen> moveTarget(DrawReader& reader, Pen pen)
+std::optional<Pen> moveTarget(CommandReader& reader, Pen pen)
 {
-    bool found = false;
     const bool plus = reader.accept('+');
     const bool minus = !plus && reader.accept('-');
-    const auto x = reader.digits(found);
-    if (!x || !found || !reader.accept(',')) {
+    const auto x = reader.number(kDrawLimit);
+    if (!x || *x > kDrawLimit || !reader.accept(',')) {
         return std::nullopt;
     }
     const bool negativeY = !reader.accept('+') && reader.accept('-');
-    const auto y = reader.digits(found);
-    if (!y || !found) {
+    const auto y = reader.number(kDrawLimit);
+    if (!y || *y > kDrawLimit) {
         return std::nullopt;
     }
     const long long targetX = minus ? -static_cast<long long>(*x) : *x;
@@ -151,10 +93,10 @@ bool runDraw(std::string_view commands, Pen& pen, std::uint8_t colour, const Pix
     if (!withinLimit(pen.x) || !withinLimit(pen.y)) {
         return false;
     }
-    DrawReader reader(commands);
+    CommandReader reader(commands, ";");
     bool blind = false;     // B: the next move draws nothing
     bool returning = false; // N: the next move puts the pen back
-    while (const auto letter = reader.nextLetter()) {
+    while (const auto letter = reader.next()) {
         std::optional<Pen> target;
         if (*letter == 'B') {
             blind = true;
@@ -165,9 +107,8 @@ bool runDraw(std::string_view commands, Pen& pen, std::uint8_t colour, const Pix
             continue;
         }
         if (*letter == 'C') {
-            bool found = false;
-            const auto value = reader.digits(found);
-            if (!value || !found || *value > 255) {
+            const auto value = reader.number(255);
+            if (!value || *value > 255) {
                 return false;
             }
             colour = static_cast<std::uint8_t>(*value);
@@ -179,12 +120,10 @@ bool runDraw(std::string_view commands, Pen& pen, std::uint8_t colour, const Pix
                 return false;
             }
         } else if (const auto step = direction(*letter)) {
-            bool found = false;
-            const auto value = reader.digits(found);
-            if (!value) {
+            const int length = reader.number(kDrawLimit).value_or(1);
+            if (length > kDrawLimit) {
                 return false;
             }
-            const int length = found ? *value : 1;
             const long long x = pen.x + static_cast<long long>(step->x) * length;
             const long long y = pen.y + static_cast<long long>(step->y) * length;
             if (!withinLimit(x) || !withinLimit(y)) {

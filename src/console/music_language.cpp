@@ -1,5 +1,7 @@
 #include "console/music_language.h"
 
+#include "console/command_reader.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,73 +21,18 @@ constexpr int kMaxDots = 24;
 // The semitone of each note letter A..G above C.
 constexpr std::array<int, 7> kSemitoneOf = {9, 11, 0, 2, 4, 5, 7};
 
-// Reads the letters, numbers and marks of a music string from left to right.
-class MusicReader {
-public:
-    explicit MusicReader(std::string_view text) : text_(text) {}
+// Any number above every setting's range.
+constexpr int kTooLarge = 100000;
 
-    // The next letter or mark in upper case, blanks skipped; none at the end.
-    std::optional<char> next()
-    {
-        skipBlanks();
-        if (at_ == text_.size()) {
-            return std::nullopt;
-        }
-        const char letter = text_[at_++];
-        return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+// The dots after a note or rest.
+int takeDots(CommandReader& reader)
+{
+    int count = 0;
+    while (reader.accept('.')) {
+        ++count;
     }
-
-    // Takes `byte` after any blanks, if it is there.
-    bool accept(char byte)
-    {
-        skipBlanks();
-        if (at_ < text_.size() && text_[at_] == byte) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-
-    // A whole number after any blanks, or none when no digit is there. A
-    // number too large for any setting comes out as kTooLarge.
-    std::optional<int> number()
-    {
-        skipBlanks();
-        if (at_ == text_.size() || !isDigit(text_[at_])) {
-            return std::nullopt;
-        }
-        int value = 0;
-        while (at_ < text_.size() && isDigit(text_[at_])) {
-            value = std::min(value * 10 + (text_[at_++] - '0'), kTooLarge);
-        }
-        return value;
-    }
-
-    // The dots after a note or rest.
-    int dots()
-    {
-        int count = 0;
-        while (accept('.')) {
-            ++count;
-        }
-        return count;
-    }
-
-    static constexpr int kTooLarge = 100000;
-
-private:
-    static bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
-
-    void skipBlanks()
-    {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) {
-            ++at_;
-        }
-    }
-
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
+    return count;
+}
 
 bool within(std::optional<int> value, int lowest, int highest)
 {
@@ -137,7 +84,7 @@ std::optional<Tune> parseMusic(std::string_view music, MusicState& state)
 {
     MusicState next = state;
     Tune tune;
-    MusicReader reader(music);
+    CommandReader reader(music);
     while (const auto letter = reader.next()) {
         if (*letter >= 'A' && *letter <= 'G') {
             int note = next.octave * 12 + kSemitoneOf[static_cast<std::size_t>(*letter - 'A')];
@@ -147,11 +94,11 @@ std::optional<Tune> parseMusic(std::string_view music, MusicState& state)
                 --note;
             }
             note = std::clamp(note, 0, kNotes - 1);
-            const auto fraction = reader.number();
+            const auto fraction = reader.number(kTooLarge);
             if (fraction && !within(fraction, kLowestLength, kHighestLength)) {
                 return std::nullopt;
             }
-            const int dots = reader.dots();
+            const int dots = takeDots(reader);
             if (dots > kMaxDots) {
                 return std::nullopt;
             }
@@ -161,12 +108,12 @@ std::optional<Tune> parseMusic(std::string_view music, MusicState& state)
         switch (*letter) {
         case 'N':
         case 'P': {
-            const auto value = reader.number();
+            const auto value = reader.number(kTooLarge);
             const bool rest = *letter == 'P';
             if (!within(value, rest ? kLowestLength : 0, rest ? kHighestLength : kNotes)) {
                 return std::nullopt;
             }
-            const int dots = reader.dots();
+            const int dots = takeDots(reader);
             if (dots > kMaxDots) {
                 return std::nullopt;
             }
@@ -179,7 +126,7 @@ std::optional<Tune> parseMusic(std::string_view music, MusicState& state)
             break;
         }
         case 'O': {
-            const auto value = reader.number();
+            const auto value = reader.number(kTooLarge);
             if (!within(value, 0, kHighestOctave)) {
                 return std::nullopt;
             }
@@ -193,7 +140,7 @@ std::optional<Tune> parseMusic(std::string_view music, MusicState& state)
             next.octave = std::min(next.octave + 1, kHighestOctave);
             break;
         case 'L': {
-            const auto value = reader.number();
+            const auto value = reader.number(kTooLarge);
             if (!within(value, kLowestLength, kHighestLength)) {
                 return std::nullopt;
             }
@@ -201,7 +148,7 @@ std::optional<Tune> parseMusic(std::string_view music, MusicState& state)
             break;
         }
         case 'T': {
-            const auto value = reader.number();
+            const auto value = reader.number(kTooLarge);
             if (!within(value, kLowestTempo, kHighestTempo)) {
                 return std::nullopt;
             }
