@@ -29,7 +29,10 @@ deps-test:
 
 # The score record lives in $(PLAY_DIR)/highscor.rqp; the first play seeds it
 # from the starter record (the game itself never creates it).
-play: deps-play build
+play: deps-play
+	@echo "Building the game (the log is in $(BUILD)/build.log)..."
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
 	@mkdir -p $(PLAY_DIR)
 	@test -e $(PLAY_DIR)/highscor.rqp || cp data/highscor.rqp $(PLAY_DIR)/highscor.rqp
 	@cd $(PLAY_DIR) && ../$(BUILD)/rqpa
