@@ -78,14 +78,7 @@ AfterTurn BoutEngine::opponentTurn(GameState& state)
         return block(player.name, opponent.name, AfterTurn::PlayerMoves);
     }
     // A roll of 1 to 16 always names a row.
-    if (const auto row = MoveTable::lookup(state.move)) {
-        state.moveName = row->name;
-        state.damage = row->damage;
-    }
-    commentary_.landed(opponent.name, state.moveName, player.name);
-    commentary_.remark(opponent.name, player.name);
-    player.health = player.health - state.damage;
-    commentary_.pause();
+    land(state, opponent.name, player.name, player.health);
     return AfterTurn::OpponentMoves;
 }
 
@@ -121,17 +114,23 @@ AfterTurn BoutEngine::playerTurn(GameState& state)
         }
         return block(opponent.name, player.name, AfterTurn::OpponentMoves);
     }
+    land(state, player.name, opponent.name, opponent.hitPoints);
+    return AfterTurn::PlayerMoves;
+}
+
+void BoutEngine::land(GameState& state, std::string_view attacker, std::string_view defender, float& defenderHealth)
+{
     // A number that matches no move repeats the last named move, whoever made
     // it and in whichever bout.
     if (const auto row = MoveTable::lookup(state.move)) {
         state.moveName = row->name;
         state.damage = row->damage;
     }
-    commentary_.landed(player.name, state.moveName, opponent.name);
-    commentary_.remark(player.name, opponent.name);
-    opponent.hitPoints = opponent.hitPoints - state.damage;
+    commentary_.landed(attacker, state.moveName, defender);
+    commentary_.remark(attacker, defender);
+    // The damage counts once the announcers have had their say.
+    defenderHealth = defenderHealth - state.damage;
     commentary_.pause();
-    return AfterTurn::PlayerMoves;
 }
 
 AfterTurn BoutEngine::block(std::string_view defender, std::string_view attacker, AfterTurn next)

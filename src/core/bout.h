@@ -34,6 +34,9 @@ public:
     AfterTurn playerTurn(GameState& state);
 
 private:
+    // A landed ordinary move of the side `attacker`: named, remarked on, and
+    // its damage taken from the defender's health.
+    void land(GameState& state, std::string_view attacker, std::string_view defender, float& defenderHealth);
     AfterTurn block(std::string_view defender, std::string_view attacker, AfterTurn next);
 
     Console& console_;
