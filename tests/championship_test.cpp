@@ -23,14 +23,12 @@ using test::Span;
 using test::expectScreen;
 using test::Outline;
 using test::expectOutlines;
+using test::kCgaOutlines;
+using test::kVgaOutlines;
 using test::TempFolder;
 using test::TestDevice;
 using test::runToEnd;
 
-const std::vector<Outline> kVgaOutlines{
-    {1, 1, 601, 451, 12}, {25, 20, 575, 420, 15}, {50, 40, 550, 390, 9}};
-const std::vector<Outline> kCgaOutlines{
-    {1, 1, 311, 191, 3}, {10, 10, 300, 180, 3}, {20, 20, 290, 170, 3}};
 
 // The test device, also keeping the screen as it was when the tune came.
 class TuneWatchingDevice : public TestDevice {

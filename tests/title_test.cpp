@@ -23,16 +23,13 @@ using test::Span;
 using test::expectScreen;
 using test::Outline;
 using test::expectOutlines;
+using test::kCgaOutlines;
+using test::kVgaOutlines;
 using test::TempFolder;
 using test::isFatalReport;
 using test::TestDevice;
 using test::runToEnd;
 
-const std::vector<Outline> kVgaOutlines{
-    {1, 1, 601, 451, 12}, {25, 20, 575, 420, 15}, {50, 40, 550, 390, 9}};
-// Mode 1 draws them in its start-up colour value.
-const std::vector<Outline> kCgaOutlines{
-    {1, 1, 311, 191, 3}, {10, 10, 300, 180, 3}, {20, 20, 290, 170, 3}};
 
 constexpr std::string_view kStarter = "Brick Hollander\r\nTusk Varga\r\n12-23-2026\r\n 0 \r\n";
 

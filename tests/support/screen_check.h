@@ -28,6 +28,14 @@ struct Outline {
     int colour;
 };
 
+// The three nested outlines of the title and the championship: in their
+// colours on the 16-colour screen, in mode 1's start-up colour value on the
+// 4-colour one.
+inline const std::vector<Outline> kVgaOutlines{
+    {1, 1, 601, 451, 12}, {25, 20, 575, 420, 15}, {50, 40, 550, 390, 9}};
+inline const std::vector<Outline> kCgaOutlines{
+    {1, 1, 311, 191, 3}, {10, 10, 300, 180, 3}, {20, 20, 290, 170, 3}};
+
 // The corners of each outline in its colour, nothing drawn just outside
 // and just inside the top-left corner.
 void expectOutlines(const Screen& screen, const std::vector<Outline>& outlines);
