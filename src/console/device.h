@@ -5,9 +5,9 @@
 // the stream device for scripts and the test device for the tests.
 
 #include "console/key.h"
+#include "console/note_and_time.h"
 #include "console/screen.h"
 
-#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,31 +15,6 @@
 #include <vector>
 
 namespace rqpa {
-
-using Duration = std::chrono::nanoseconds;
-// A point on the device's clock: the time since the device started. Real
-// devices run it from a steady clock; the stream and test devices run it
-// virtually, so their waits take no real time.
-using Instant = std::chrono::nanoseconds;
-
-// One sound of the speaker: `frequency` Hz (0 is a rest) for `sounding`,
-// then silence for the rest of `length`.
-struct Note {
-    double frequency = 0;
-    Duration length{};
-    Duration sounding{};
-    friend bool operator==(const Note&, const Note&) = default;
-};
-
-struct LocalTime {
-    int year = 1970;
-    int month = 1; // 1..12
-    int day = 1;   // 1..31
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int microsecond = 0;
-};
 
 // Why the console presents the screen.
 enum class Moment {

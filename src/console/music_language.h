@@ -18,7 +18,7 @@
 // need their numbers.
 // Equal temperament: C of octave n is 4186 / 2^(6 - n) Hz.
 
-#include "console/device.h"
+#include "console/note_and_time.h"
 
 #include <optional>
 #include <string_view>
