@@ -10,7 +10,7 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages: to build and play, and the extra ones the tests use.
 PLAY_PACKAGES := cmake g++ make pkg-config gzip googletest libgtest-dev libbenchmark-dev \
-                 libsdl2-dev console-setup-linux
+                 libsdl2-dev zlib1g-dev console-setup-linux
 TEST_PACKAGES := $(PLAY_PACKAGES) tmux xvfb xdotool imagemagick x11-apps clang libclang-rt-14-dev
 
 .PHONY: all build play test test-release test-asan deps-play deps-test bench clean

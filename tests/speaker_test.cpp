@@ -2,7 +2,7 @@
 // have sounded to a file as raw samples, in real time: the title tune takes
 // its 7.5 seconds here too.
 
-#include "console/devices/speaker/speaker.h"
+#include "console/devices/speaker/sdl_speaker.h"
 
 #include "console/music_language.h"
 #include "support/test_device.h"
@@ -125,7 +125,7 @@ TEST_F(SpeakerTest, TheTitleTuneSoundsForItsLengthAtItsPitches)
     ASSERT_EQ(tune->notes.size(), 25u);
     ASSERT_EQ(tune->length(), 7500ms);
     {
-        Speaker speaker;
+        SdlSpeaker speaker;
         ASSERT_TRUE(speaker.hasAudio());
         speaker.play(tune->notes);
         ASSERT_TRUE(waitForSamples(file, 8.5));
@@ -162,7 +162,7 @@ TEST_F(SpeakerTest, NotesStartAtPhaseZeroAndFadeInAndOut)
     const auto tune = parseMusic("t120l8o3cdeo5cdep8o6b", state);
     ASSERT_TRUE(tune);
     {
-        Speaker speaker;
+        SdlSpeaker speaker;
         ASSERT_TRUE(speaker.hasAudio());
         speaker.play(tune->notes);
         ASSERT_TRUE(waitForSamples(file, 2.0));
@@ -194,7 +194,7 @@ TEST_F(SpeakerTest, StopDropsWhatIsQueued)
 {
     const Note longNote{440.0, 5s, 5s};
     {
-        Speaker speaker;
+        SdlSpeaker speaker;
         ASSERT_TRUE(speaker.hasAudio());
         speaker.play(std::span(&longNote, 1));
         ASSERT_TRUE(waitForSamples(file, 0.5));
@@ -214,7 +214,7 @@ TEST(SpeakerWithoutAudioTest, IsSilentAndSaysNothing)
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ::testing::internal::CaptureStderr();
     {
-        Speaker speaker;
+        SdlSpeaker speaker;
         EXPECT_FALSE(speaker.hasAudio());
         const Note note{440.0, 100ms, 80ms};
         speaker.play(std::span(&note, 1));

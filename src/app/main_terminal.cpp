@@ -2,22 +2,19 @@
 // redirected.
 
 #include "app/play.h"
+#include "console/devices/speaker/sdl_speaker.h"
 #include "console/devices/stream/stream_device.h"
-
-#ifdef RQPA_HAVE_TERMINAL
 #include "console/devices/terminal/terminal_device.h"
-#endif
 
 #include <cstdio>
+#include <memory>
 
 int main()
 {
-#ifdef RQPA_HAVE_TERMINAL
     if (rqpa::TerminalDevice::usable()) {
-        rqpa::TerminalDevice device;
+        rqpa::TerminalDevice device([] { return std::make_unique<rqpa::SdlSpeaker>(); });
         return rqpa::playGame(device);
     }
-#endif
     rqpa::StreamDevice device(stdin, stdout, stderr);
     return rqpa::playGame(device);
 }

@@ -5,10 +5,6 @@
 #include "console/devices/terminal/key_decoder.h"
 #include "console/devices/terminal/terminal_signals.h"
 
-#ifdef RQPA_HAVE_SPEAKER
-#include "console/devices/speaker/speaker.h"
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -20,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rqpa {
 namespace {
@@ -81,7 +78,7 @@ timespec timespecOf(Duration d)
 } // namespace
 
 struct TerminalDevice::Impl {
-    Impl(int input, int output);
+    Impl(int input, int output, const SpeakerOpener& openSpeaker);
     ~Impl();
 
     int in;
@@ -90,10 +87,7 @@ struct TerminalDevice::Impl {
     termios saved{};
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     WakePipe wake;
-#ifdef RQPA_HAVE_SPEAKER
-    // Opened before the handlers go in, with SDL's threads blocking signals.
-    Speaker speaker;
-#endif
+    std::unique_ptr<Speaker> speaker;
     TerminalSignals signals;
 
     KeyDecoder decoder;
@@ -128,8 +122,10 @@ struct TerminalDevice::Impl {
     void finish(const Ending* ending);
 };
 
-TerminalDevice::Impl::Impl(int input, int output)
-    : in(input), out(output), saved(settingsOf(input, isTerminal)), signals(input, output, saved, wake.writeEnd())
+TerminalDevice::Impl::Impl(int input, int output, const SpeakerOpener& openSpeaker)
+    : in(input), out(output), saved(settingsOf(input, isTerminal)),
+      speaker(openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>()),
+      signals(input, output, saved, wake.writeEnd())
 {
     readSize();
     enterRaw();
@@ -328,9 +324,7 @@ void TerminalDevice::Impl::readInput(Duration timeout, bool wait)
 void TerminalDevice::Impl::finish(const Ending* ending)
 {
     ended = true;
-#ifdef RQPA_HAVE_SPEAKER
-    speaker.stop();
-#endif
+    speaker->stop();
     if (fullScreen) {
         writeAll(kLeaveFullScreen);
     } else {
@@ -356,9 +350,15 @@ void TerminalDevice::Impl::finish(const Ending* ending)
     }
 }
 
-TerminalDevice::TerminalDevice() : TerminalDevice(STDIN_FILENO, STDOUT_FILENO) {}
+TerminalDevice::TerminalDevice(SpeakerOpener openSpeaker)
+    : TerminalDevice(STDIN_FILENO, STDOUT_FILENO, std::move(openSpeaker))
+{
+}
 
-TerminalDevice::TerminalDevice(int input, int output) : impl_(std::make_unique<Impl>(input, output)) {}
+TerminalDevice::TerminalDevice(int input, int output, SpeakerOpener openSpeaker)
+    : impl_(std::make_unique<Impl>(input, output, openSpeaker))
+{
+}
 
 TerminalDevice::~TerminalDevice() = default;
 
@@ -468,11 +468,7 @@ LocalTime TerminalDevice::localTime()
 
 void TerminalDevice::play(std::span<const Note> notes)
 {
-#ifdef RQPA_HAVE_SPEAKER
-    impl_->speaker.play(notes);
-#else
-    (void)notes; // no sound here: the console keeps the time all the same
-#endif
+    impl_->speaker->play(notes);
 }
 
 void TerminalDevice::end(const Ending& ending)

@@ -6,6 +6,7 @@
 // Ctrl-C, a signal, even a crash) the terminal is given back as it was.
 
 #include "console/device.h"
+#include "console/speaker.h"
 
 #include <memory>
 
@@ -13,11 +14,12 @@ namespace rqpa {
 
 class TerminalDevice final : public Device {
 public:
-    // Over standard input and output.
-    TerminalDevice();
+    // Over standard input and output, with the speaker `openSpeaker` makes
+    // (none: silent).
+    explicit TerminalDevice(SpeakerOpener openSpeaker = {});
     // Over other descriptors: a pseudo-terminal in the tests, or a pipe and a
     // file, where it runs without raw mode and with an 80 x 30 window.
-    TerminalDevice(int input, int output);
+    TerminalDevice(int input, int output, SpeakerOpener openSpeaker = {});
     ~TerminalDevice() override;
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;

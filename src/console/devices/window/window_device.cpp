@@ -3,10 +3,6 @@
 #include "console/cp437.h"
 #include "console/devices/window/window_keys.h"
 
-#ifdef RQPA_HAVE_SPEAKER
-#include "console/devices/speaker/speaker.h"
-#endif
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -29,26 +25,6 @@ WindowUnavailable sdlFailure(std::string_view what)
 }
 
 } // namespace
-
-struct WindowDevice::Sound {
-#ifdef RQPA_HAVE_SPEAKER
-    Speaker speaker;
-#endif
-    void play(std::span<const Note> notes)
-    {
-#ifdef RQPA_HAVE_SPEAKER
-        speaker.play(notes);
-#else
-        static_cast<void>(notes); // no speaker built: silent; the console keeps the time
-#endif
-    }
-    void stop()
-    {
-#ifdef RQPA_HAVE_SPEAKER
-        speaker.stop();
-#endif
-    }
-};
 
 WindowDevice::SignalWatch::SignalWatch()
 {
@@ -103,7 +79,7 @@ void WindowDevice::Destroy::operator()(SDL_Window* window) const { SDL_DestroyWi
 void WindowDevice::Destroy::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
 void WindowDevice::Destroy::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 
-WindowDevice::WindowDevice() : start_(std::chrono::steady_clock::now())
+WindowDevice::WindowDevice(const SpeakerOpener& openSpeaker) : start_(std::chrono::steady_clock::now())
 {
     int scale = 1;
     SDL_Rect usable{};
@@ -124,7 +100,7 @@ WindowDevice::WindowDevice() : start_(std::chrono::steady_clock::now())
         throw sdlFailure("cannot draw in the window");
     }
     SDL_StartTextInput();
-    sound_ = std::make_unique<Sound>();
+    speaker_ = openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>();
     // The start-up screen until the console shows its own. It is not the
     // console's screen, so its picture is not kept as that one's.
     show(Screen{});
@@ -158,7 +134,7 @@ LocalTime WindowDevice::localTime()
     return time;
 }
 
-void WindowDevice::play(std::span<const Note> notes) { sound_->play(notes); }
+void WindowDevice::play(std::span<const Note> notes) { speaker_->play(notes); }
 
 void WindowDevice::present(const Screen& screen, Moment moment)
 {
@@ -352,7 +328,7 @@ void WindowDevice::closeWindow()
 void WindowDevice::quit()
 {
     closeWindow();
-    sound_->stop();
+    speaker_->stop();
     signalWatch_.stop(); // from here on, a quitting signal just ends the process
     SDL_Quit();
     std::fflush(stdout);

@@ -14,6 +14,7 @@
 
 #include "console/device.h"
 #include "console/devices/window/picture.h"
+#include "console/speaker.h"
 
 #include <signal.h>
 
@@ -43,8 +44,9 @@ public:
     // Shortest time between two paced frames: about 60 a second.
     static constexpr Duration kFrameInterval = std::chrono::microseconds(16667);
 
-    // Opens the window in the start-up text mode. Throws WindowUnavailable.
-    WindowDevice();
+    // Opens the window in the start-up text mode, with the speaker
+    // `openSpeaker` makes (none: silent). Throws WindowUnavailable.
+    explicit WindowDevice(const SpeakerOpener& openSpeaker = {});
     ~WindowDevice() override;
     WindowDevice(const WindowDevice&) = delete;
     WindowDevice& operator=(const WindowDevice&) = delete;
@@ -110,9 +112,8 @@ private:
     std::unique_ptr<SDL_Window, Destroy> window_;
     std::unique_ptr<SDL_Renderer, Destroy> renderer_;
     std::unique_ptr<SDL_Texture, Destroy> texture_;
-    // The speaker, where one is built in; the same class in every build.
-    struct Sound;
-    std::unique_ptr<Sound> sound_;
+    // Opened after SDL's video, closed before SDL is given back.
+    std::unique_ptr<Speaker> speaker_;
 
     std::chrono::steady_clock::time_point start_;
     Picture picture_;

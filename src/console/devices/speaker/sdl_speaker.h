@@ -4,25 +4,23 @@
 // the terminal and the window device. Without an audio device it stays
 // silent; the console keeps the timing either way.
 
-#include "console/device.h"
+#include "console/speaker.h"
 
 #include <memory>
-#include <span>
 
 namespace rqpa {
 
-class Speaker {
+class SdlSpeaker final : public Speaker {
 public:
     // Opens the audio device; silent when there is none.
-    Speaker();
-    ~Speaker();
-    Speaker(const Speaker&) = delete;
-    Speaker& operator=(const Speaker&) = delete;
+    SdlSpeaker();
+    ~SdlSpeaker() override;
+    SdlSpeaker(const SdlSpeaker&) = delete;
+    SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
-    // Queues the notes after those still playing; returns at once.
-    void play(std::span<const Note> notes);
-    // Stops the sound and drops the queue.
-    void stop();
+    void play(std::span<const Note> notes) override;
+    void stop() override;
+    // True when an audio device is open.
     bool hasAudio() const;
 
 private:

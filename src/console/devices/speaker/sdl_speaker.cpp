@@ -1,4 +1,4 @@
-#include "console/devices/speaker/speaker.h"
+#include "console/devices/speaker/sdl_speaker.h"
 
 #include <SDL.h>
 
@@ -106,7 +106,7 @@ private:
 
 } // namespace
 
-struct Speaker::Impl {
+struct SdlSpeaker::Impl {
     SDL_AudioDeviceID device = 0;
     bool audioStarted = false;
 
@@ -129,7 +129,7 @@ struct Speaker::Impl {
     }
 };
 
-void Speaker::Impl::open()
+void SdlSpeaker::Impl::open()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_LogSetOutputFunction(discardLog, nullptr);
@@ -156,7 +156,7 @@ void Speaker::Impl::open()
     SDL_PauseAudioDevice(device, 0);
 }
 
-void Speaker::Impl::close()
+void SdlSpeaker::Impl::close()
 {
     if (device != 0) {
         SDL_CloseAudioDevice(device);
@@ -171,7 +171,7 @@ void Speaker::Impl::close()
     }
 }
 
-void Speaker::Impl::fill(std::int16_t* out, int count)
+void SdlSpeaker::Impl::fill(std::int16_t* out, int count)
 {
     const std::lock_guard lock(mutex);
     for (int i = 0; i < count; ++i) {
@@ -191,11 +191,11 @@ void Speaker::Impl::fill(std::int16_t* out, int count)
     playhead += count;
 }
 
-Speaker::Speaker() : impl_(std::make_unique<Impl>()) { impl_->open(); }
+SdlSpeaker::SdlSpeaker() : impl_(std::make_unique<Impl>()) { impl_->open(); }
 
-Speaker::~Speaker() { impl_->close(); }
+SdlSpeaker::~SdlSpeaker() { impl_->close(); }
 
-void Speaker::play(std::span<const Note> notes)
+void SdlSpeaker::play(std::span<const Note> notes)
 {
     if (impl_->device == 0) {
         return; // silent: the console keeps the time
@@ -223,7 +223,7 @@ void Speaker::play(std::span<const Note> notes)
     }
 }
 
-void Speaker::stop()
+void SdlSpeaker::stop()
 {
     if (impl_->device == 0) {
         return;
@@ -232,6 +232,6 @@ void Speaker::stop()
     impl_->queue.clear();
 }
 
-bool Speaker::hasAudio() const { return impl_->device != 0; }
+bool SdlSpeaker::hasAudio() const { return impl_->device != 0; }
 
 } // namespace rqpa
