@@ -10,7 +10,7 @@
 // Implementations: SilentSpeaker below; SdlSpeaker over SDL's audio for the
 // terminal and the window; the web device's over WebAudio.
 
-#include "console/device.h"
+#include "console/note_and_time.h"
 
 #include <functional>
 #include <memory>
