@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -363,6 +364,81 @@ TEST_F(FlowTest, RejectedShareEndsTheRunInTextMode)
     EXPECT_EQ(console->screen().rowText(12), "Come back when you want to be realistic.");
     EXPECT_EQ(folder.read(kScoreFileName), kStarterRecord);
     expectScriptUsed();
+}
+
+// The player leaves (closes the window) at a moment of the run: the console
+// ends the run at once through the device's end, with no words, the record
+// as it was and no other file in its folder.
+struct Leaving {
+    const char* when;
+    DisplayKind kind;
+    // Whether the player leaves at this present.
+    bool (*now)(const Screen&, Moment, const TestDevice&);
+};
+
+void PrintTo(const Leaving& p, std::ostream* os) { *os << p.when; }
+
+class Leavings : public FlowTest, public ::testing::WithParamInterface<Leaving> {};
+
+TEST_P(Leavings, EndTheRunAtOnceWritingNothing)
+{
+    const Leaving& leaving = GetParam();
+    title(leaving.kind);
+    creation("Ann", "15", "y");
+    std::optional<Instant> leftAt;
+    device.onPresent = [&](const Screen& screen, Moment moment) {
+        if (!leftAt && leaving.now(screen, moment, device)) {
+            leftAt = device.now();
+            device.leaveAt(*leftAt);
+        }
+    };
+
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(leftAt.has_value());
+    EXPECT_EQ(device.now(), *leftAt) << "no time is spent after the player has left";
+    ASSERT_TRUE(device.ending().has_value());
+    EXPECT_EQ(device.ending()->status, 0);
+    EXPECT_TRUE(device.ending()->finalWords.empty());
+    EXPECT_TRUE(device.ending()->notice.empty());
+    EXPECT_EQ(console->screen().mode(), 0) << "the start-up mode is given back";
+    EXPECT_EQ(folder.read(kScoreFileName), kStarterRecord);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{std::string(kScoreFileName)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Leavings,
+    ::testing::Values(Leaving{"during the title tune", DisplayKind::Vga16,
+                              [](const Screen& screen, Moment, const TestDevice& device) {
+                                  return shows(screen, "HIGHEST SCORER") && !device.notes().empty();
+                              }},
+                      Leaving{"during the announcement's pause", DisplayKind::Cga4,
+                              [](const Screen& screen, Moment, const TestDevice&) {
+                                  return shows(screen, "MAIN EVENT:") && shows(screen, "Ann");
+                              }},
+                      Leaving{"waiting for a key in the ring", DisplayKind::Vga16,
+                              [](const Screen& screen, Moment moment, const TestDevice& device) {
+                                  return moment == Moment::Wait && screen.mode() == 0 && device.keysLeft() == 0;
+                              }}));
+
+TEST_F(FlowTest, LeavingTheErrorReportEndsAsTheReportDoes)
+{
+    std::filesystem::remove(folder.path() / std::string(kScoreFileName));
+    device.isInteractive = true;
+    title(DisplayKind::Vga16);
+    device.onPresent = [&](const Screen& screen, Moment) {
+        if (shows(screen, "Hit any key to return to system")) {
+            device.leaveAt(device.now());
+        }
+    };
+
+    EXPECT_EQ(run(), 1);
+    ASSERT_TRUE(device.ending().has_value());
+    ASSERT_EQ(device.ending()->finalWords.size(), 1u);
+    EXPECT_TRUE(device.ending()->finalWords[0].starts_with("File not found in module RQPA"));
 }
 
 } // namespace

@@ -256,6 +256,7 @@ void Console::pumpKeys()
             typeAhead_.push_back(*key);
         }
     }
+    leaveIfAsked();
 }
 
 std::optional<Key> Console::pollKey()
@@ -263,7 +264,9 @@ std::optional<Key> Console::pollKey()
     if (typeAhead_.empty()) {
         // Keys wait in the device until asked for; only those typed during a
         // pause are held in the bounded type-ahead queue.
-        return device_.pollKey();
+        const auto key = device_.pollKey();
+        leaveIfAsked();
+        return key;
     }
     const Key key = typeAhead_.front();
     typeAhead_.pop_front();
@@ -272,7 +275,9 @@ std::optional<Key> Console::pollKey()
 
 bool Console::blockForInput()
 {
-    return device_.waitForInput(std::nullopt);
+    const bool more = device_.waitForInput(std::nullopt);
+    leaveIfAsked();
+    return more;
 }
 
 Key Console::nextKey()
@@ -363,6 +368,7 @@ void Console::waitUntil(Instant deadline)
     device_.present(screen_, Moment::Frame);
     while (device_.now() < deadline) {
         device_.waitForInput(deadline);
+        leaveIfAsked();
         pumpKeys();
     }
 }

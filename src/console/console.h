@@ -142,6 +142,8 @@ private:
     void waitUntil(Instant deadline);
     void pumpKeys();
     bool blockForInput();
+    // Ends the run when the device says the player has left.
+    void leaveIfAsked();
     [[noreturn]] void finish(Ending ending);
     std::vector<std::string> lastWords() const;
     std::uint16_t placeOf(ConsoleError error) const;
@@ -157,6 +159,8 @@ private:
     Instant speakerFreeAt_{};
     std::unique_ptr<OpenFile> file_;
     bool ending_ = false;
+    // The fatal error report on the screen while it waits for a key.
+    std::optional<std::string> report_;
 };
 
 } // namespace rqpa

@@ -39,6 +39,7 @@ void Console::fatal(ConsoleError error)
     printLine();
     printLine(report);
     if (device_.interactive()) {
+        report_ = report;
         printLine();
         print("Hit any key to return to system");
         // Only a key pressed from now on counts.
@@ -53,6 +54,24 @@ void Console::fatal(ConsoleError error)
         printLine();
     }
     finish(Ending{1, {report}, {}});
+}
+
+void Console::leaveIfAsked()
+{
+    if (ending_) {
+        return;
+    }
+    const auto status = device_.leaving();
+    if (!status) {
+        return;
+    }
+    // Nothing more is paced: the screen goes at once. A player who leaves
+    // the error report has seen it; the run still ends as the report does.
+    paceTarget_ = Instant{};
+    if (report_) {
+        finish(Ending{1, {*report_}, {}});
+    }
+    finish(Ending{*status, {}, {}});
 }
 
 std::vector<std::string> Console::lastWords() const

@@ -58,6 +58,12 @@ public:
     // then ends a run that waits for one.
     virtual bool waitForInput(std::optional<Instant> deadline) = 0;
 
+    // The status to end the run with once the person at the device has
+    // asked to leave the game (closed the window, pressed its interrupt
+    // key), or none. The console asks after every poll and wait and then
+    // ends the run itself, writing nothing: a device never ends the program.
+    virtual std::optional<int> leaving() const { return std::nullopt; }
+
     virtual Instant now() = 0;
     virtual LocalTime localTime() = 0;
 

@@ -5,8 +5,9 @@
 # title lines' colours), the creation screen's introduction, the end of a run
 # through the game's own end, the 4-colour title before and after a resize,
 # and that closing the window (the message a window manager sends for its
-# close button) and SIGTERM each end the game at once with status 0, writing
-# nothing.
+# close button) during the title tune and during a pause, SIGTERM, SIGINT,
+# and Ctrl-C and Ctrl-Q in the window each end the game at once, writing
+# nothing: status 0 for the close button, 128 + the signal otherwise.
 #
 #   window_xvfb.sh BUILD_DIR SOURCE_DIR
 #
@@ -355,13 +356,14 @@ else
 fi
 
 # A run that is left without an end of its own: nothing is written, the
-# record stays as it was and no file is left behind.
-expect_quiet_quit() { # HOW
+# record stays as it was and no file is left behind. The status is 0 for
+# the close button, 128 + the signal for a signal (130 for Ctrl-C).
+expect_quiet_quit() { # HOW STATUS
     wait_for_end
-    if [ "$status" = 0 ]; then
-        pass "$1 ends the game with status 0"
+    if [ "$status" = "$2" ]; then
+        pass "$1 ends the game with status $2"
     else
-        fail "$1 ended the game with status $status"
+        fail "$1 ended the game with status $status, not $2"
     fi
     if [ ! -s "$run/out" ] && [ ! -s "$run/err" ]; then
         pass "$1 writes nothing"
@@ -376,23 +378,65 @@ expect_quiet_quit() { # HOW
     fi
 }
 
+close_window() { # HOW
+    if command -v python3 >/dev/null; then
+        python3 "$work/close_window.py" "$wid"
+        expect_quiet_quit "$1" 0
+    else
+        echo "note: no python3 to send the close button's message; SIGTERM instead"
+        kill -TERM "$game_pid"
+        expect_quiet_quit "SIGTERM" 143
+    fi
+}
+
 # Closed during the title tune.
-if command -v python3 >/dev/null; then
-    python3 "$work/close_window.py" "$wid"
-    expect_quiet_quit "closing the window"
+close_window "closing the window during the title tune"
+
+# === Runs 3 to 6: signals and the window's Ctrl-C and Ctrl-Q ===
+start_question() { # NAME
+    start_game "$1"
+    if ! wait_for_cell_colour "$1-question" 1 1 8 16 640 400 AAAAAA 10; then
+        fail "no question on the start named $1"
+    fi
+}
+start_question term
+kill -TERM "$game_pid"
+expect_quiet_quit "SIGTERM while waiting for an answer" 143
+
+start_question int
+kill -INT "$game_pid"
+expect_quiet_quit "SIGINT while waiting for an answer" 130
+
+start_question ctrl-c
+xdotool key ctrl+c
+expect_quiet_quit "Ctrl-C in the window" 130
+
+start_question ctrl-q
+type_line y
+if wait_for_colour ctrl-q-title 1 1 640 480 FF5555 10; then
+    xdotool key ctrl+q
+    expect_quiet_quit "Ctrl-Q in the window during the title tune" 130
 else
-    echo "note: no python3 to send the close button's message; SIGTERM instead"
-    kill -TERM "$game_pid"
-    expect_quiet_quit "SIGTERM"
+    fail "the 16-colour title did not appear before Ctrl-Q"
 fi
 
-# === Run 3: SIGTERM while the game waits for the first answer ===
-start_game term
-if ! wait_for_cell_colour 08-question 1 1 8 16 640 400 AAAAAA 10; then
-    fail "no question on the third start"
+# === Run 7: closed during the 4-colour announcement's pause ===
+start_question pause
+type_line n
+if wait_for_cell_colour pause-creation 2 5 8 16 640 400 55FFFF 15; then
+    type_line Tester
+    type_line 15
+    type_line y
+    # "MAIN EVENT:" at (2, 13) in the colour 3 of the palette, light grey, for
+    # a 2 s pause.
+    if wait_for_cell_colour pause-announcement 2 13 8 8 320 200 AAAAAA 10; then
+        close_window "closing the window during a pause"
+    else
+        fail "the 4-colour announcement did not appear"
+    fi
+else
+    fail "no creation screen on the 4-colour path"
 fi
-kill -TERM "$game_pid"
-expect_quiet_quit "SIGTERM"
 
 echo "screenshots in $shots"
 if [ "$failures" -gt 0 ]; then

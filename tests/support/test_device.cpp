@@ -1,5 +1,6 @@
 #include "support/test_device.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -46,8 +47,27 @@ std::optional<Key> TestDevice::pollKey()
     return key;
 }
 
+void TestDevice::leaveAt(Instant at, int status)
+{
+    leaveAt_ = at;
+    leaveStatus_ = status;
+}
+
+std::optional<int> TestDevice::leaving() const
+{
+    if (leaveAt_ && now_ >= *leaveAt_) {
+        return leaveStatus_;
+    }
+    return std::nullopt;
+}
+
 bool TestDevice::waitForInput(std::optional<Instant> deadline)
 {
+    if (leaveAt_ && (!deadline || *deadline >= *leaveAt_) && (deadline || keys_.empty())) {
+        // The wait ends when the player leaves.
+        now_ = std::max(now_, *leaveAt_);
+        return true;
+    }
     if (deadline) {
         if (*deadline > now_) {
             now_ = *deadline;

@@ -35,6 +35,10 @@ public:
     // A key that arrives only once the console blocks waiting for one.
     void pressLater(Key key);
     std::size_t keysLeft() const { return keys_.size() + later_.size(); }
+    // The player leaves (closes the window) when the clock reaches `at`, or
+    // at the first wait for a key that finds none, whichever is first; the
+    // console is then told `status`.
+    void leaveAt(Instant at, int status = 0);
 
     LocalTime time{2026, 12, 23, 14, 30, 15, 250000};
     bool isInteractive = false;
@@ -57,12 +61,15 @@ public:
     void play(std::span<const Note> notes) override;
     bool interactive() const override { return isInteractive; }
     bool linesAsKeys() const override { return lineKeys; }
+    std::optional<int> leaving() const override;
     void end(const Ending& ending) override;
 
 private:
     std::deque<Key> keys_;
     std::deque<Key> later_;
     Instant now_{};
+    std::optional<Instant> leaveAt_;
+    int leaveStatus_ = 0;
     std::string transcript_;
     std::vector<Frame> frames_;
     std::vector<PlayedNote> notes_;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 namespace rqpa {
@@ -18,6 +17,9 @@ constexpr const char* kTitle = "RQPA";
 // How long a closing window waits for messages still on their way to it.
 constexpr int kClosingTurns = 5;
 constexpr Uint32 kClosingTurnMs = 10;
+
+// The status of a run the player interrupts, as a shell reports SIGINT.
+constexpr int kInterrupted = 128 + SIGINT;
 
 WindowUnavailable sdlFailure(std::string_view what)
 {
@@ -36,7 +38,8 @@ WindowDevice::SignalWatch::SignalWatch()
     watcher_ = std::thread([this] {
         int signal = 0;
         while (sigwait(&signals_, &signal) == 0 && !stopping_) {
-            caught_ = true;
+            int none = 0;
+            caught_.compare_exchange_strong(none, signal);
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit); // wakes a waiting SDL_WaitEvent
@@ -196,7 +199,7 @@ void WindowDevice::redraw()
 std::optional<Key> WindowDevice::pollKey()
 {
     pumpEvents();
-    if (keys_.empty()) {
+    if (keys_.empty() || leaving_) {
         return std::nullopt;
     }
     const Key key = keys_.front();
@@ -208,7 +211,7 @@ bool WindowDevice::waitForInput(std::optional<Instant> deadline)
 {
     for (;;) {
         pumpEvents();
-        if (!keys_.empty()) {
+        if (!keys_.empty() || leaving_) {
             return true;
         }
         const Instant current = now();
@@ -241,26 +244,40 @@ bool WindowDevice::waitForInput(std::optional<Instant> deadline)
 
 void WindowDevice::pumpEvents()
 {
-    if (signalWatch_.caught()) {
-        quit();
+    if (const int signal = signalWatch_.caught(); signal != 0) {
+        leave(128 + signal);
     }
     // Only up to the next key: the keys after it wait in SDL's queue, which
     // holds a long paste whole, until the console asks for them.
     SDL_Event event;
-    while (keys_.empty() && SDL_PollEvent(&event) != 0) {
+    while (keys_.empty() && !leaving_ && SDL_PollEvent(&event) != 0) {
         handle(event);
     }
+}
+
+void WindowDevice::leave(int status)
+{
+    if (!leaving_) {
+        leaving_ = status;
+    }
+    keys_.clear();
 }
 
 void WindowDevice::handle(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_QUIT:
-        quit();
+        // The signal watch's, or the last window gone: the signal, if any,
+        // gives the status when the console asks.
+        if (signalWatch_.caught() == 0) {
+            leave(0);
+        }
+        break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            quit();
+            leave(0);
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -280,6 +297,11 @@ void WindowDevice::handle(const SDL_Event& event)
             if (event.key.repeat == 0) {
                 toggleFullscreen();
             }
+            break;
+        }
+        if ((keycode == SDLK_c || keycode == SDLK_q) && (event.key.keysym.mod & KMOD_CTRL) != 0) {
+            // Ctrl-C and Ctrl-Q end the game as Ctrl-C ends it in a terminal.
+            leave(kInterrupted);
             break;
         }
         if (const auto key = keyForKeycode(keycode)) {
@@ -325,19 +347,10 @@ void WindowDevice::closeWindow()
     window_.reset();
 }
 
-void WindowDevice::quit()
-{
-    closeWindow();
-    speaker_->stop();
-    signalWatch_.stop(); // from here on, a quitting signal just ends the process
-    SDL_Quit();
-    std::fflush(stdout);
-    std::exit(0);
-}
-
 void WindowDevice::end(const Ending& ending)
 {
     closeWindow();
+    speaker_->stop();
     for (const std::string& words : ending.finalWords) {
         std::fputs((cp437ToUtf8(words) + "\n").c_str(), stdout);
     }

@@ -5,12 +5,14 @@
 // for, scaled by whole factors where the window allows. Keys come from SDL's
 // key and text events, notes go to the speaker.
 //
-// Closing the window quits the game on the spot, as the player's own way
-// out: the window and SDL are given back and the process ends with status 0,
-// writing nothing, so the score record stays as it was. SIGINT, SIGTERM and
-// SIGHUP (Ctrl-C in the shell that started it, a logout) do the same. So
-// waitForInput never reports closed input. Alt+Enter switches between the
-// window and the full screen.
+// Closing the window is the player's own way out: the device reports it to
+// the console (`leaving`, status 0), which ends the run at once, writing
+// nothing, so the score record stays as it was. SIGINT, SIGTERM and SIGHUP
+// (Ctrl-C in the shell that started it, a logout) are reported the same way
+// with the status of the signal (128 + its number), as is Ctrl-C or Ctrl-Q
+// in the window (130, as Ctrl-C in the terminal). So waitForInput never
+// reports closed input. Alt+Enter switches between the window and the full
+// screen.
 
 #include "console/device.h"
 #include "console/devices/window/picture.h"
@@ -60,6 +62,7 @@ public:
     LocalTime localTime() override;
     void play(std::span<const Note> notes) override;
     bool interactive() const override { return true; }
+    std::optional<int> leaving() const override { return leaving_; }
     // Closes the window, then writes the final words to the standard output
     // and the notice to the standard error, for a game started from a shell.
     void end(const Ending& ending) override;
@@ -81,14 +84,15 @@ private:
         SignalWatch(const SignalWatch&) = delete;
         SignalWatch& operator=(const SignalWatch&) = delete;
         void stop();
-        // A quitting signal has come, perhaps before SDL could take events.
-        bool caught() const { return caught_; }
+        // The first quitting signal that has come (perhaps before SDL could
+        // take events), or 0.
+        int caught() const { return caught_; }
 
     private:
         sigset_t signals_{};
         sigset_t previousMask_{};
         std::atomic<bool> stopping_{false};
-        std::atomic<bool> caught_{false};
+        std::atomic<int> caught_{0};
         std::thread watcher_;
     };
     struct Destroy {
@@ -103,7 +107,8 @@ private:
     void pumpEvents();
     void toggleFullscreen();
     void closeWindow();
-    [[noreturn]] void quit();
+    // The player has left: no more keys, and the console is told.
+    void leave(int status);
 
     // Declared in the order they are made; destroyed the other way round.
     // The signals are blocked before SDL starts any thread of its own.
@@ -130,6 +135,7 @@ private:
     Instant nextFrameAt_{};
     // The keys of the last key or text event, until the console takes them.
     std::deque<Key> keys_;
+    std::optional<int> leaving_;
 };
 
 } // namespace rqpa
