@@ -63,8 +63,9 @@ TEST_F(StreamFixture, BytesOfTheCharacterSetComeOutAsTheirGlyphs)
 
 TEST_F(StreamFixture, TypedUtf8IsMappedToTheCharacterSet)
 {
-    feed("Jos\xC3\xA9 \xE2\x82\xAC!\n");
-    EXPECT_EQ(console.inputText("Name"), "Jos\x82 !") << "the euro sign is not in the set";
+    feed("Jos\xC3\xA9 \xE2\x82\xAC!\n\xC0\xAE" "Ann\r\n");
+    EXPECT_EQ(console.inputText("Name"), "Jos\x82 ?!") << "the euro sign is not in the set";
+    EXPECT_EQ(console.inputText("Name"), "Ann") << "an overlong form is no character";
 }
 
 TEST_F(StreamFixture, FinishedGraphicsScreenIsShownOnceAsRowsOfText)

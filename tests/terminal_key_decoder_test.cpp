@@ -112,20 +112,17 @@ const std::vector<Case>& keyTable()
         {"\x1b[", {key(Key::Escape), ch('[')}},
         {"\x1bO", {key(Key::Escape), ch('O')}},
         {"\x1b[1\r", {key(Key::Escape), ch('['), ch('1'), key(Key::Enter)}},
-        // Typed characters outside ASCII, as code page 437.
+        // Typed characters outside ASCII, by the rule every device shares.
         {"\xc3\xa9", {byteKey(130)}},          // é
-        {"\xc3\xbc", {byteKey(129)}},          // ü
-        {"\xc3\x91", {byteKey(165)}},          // Ñ
-        {"\xe2\x96\x91", {byteKey(176)}},      // ░
         {"\xe2\x8c\x82", {byteKey(127)}},      // ⌂
-        {"\xcf\x80", {byteKey(227)}},          // π
-        {"\xe2\x82\xac", {}},                  // € is not in the set
-        {"\xf0\x9f\x98\x80", {}},              // nor is an emoji
-        {"\xe2\x98\xba", {}},                  // ☺ is byte 1: would pass for Ctrl-A
-        {"\xe2\x86\x90", {}},                  // ← is byte 27: would pass for Escape
+        {"\xc5\x81", {ch('L')}},               // Ł
+        {"\xe2\x82\xac", {ch('?')}},       // € is not in the set
+        {"\xf0\x9f\x98\x80", {ch('?')}},       // nor is an emoji
+        {"\xe2\x86\x90", {ch('?')}},       // ← is byte 27: would pass for Escape
         {"\xff", {}},                          // no UTF-8 at all
         {"\xc3(", {ch('(')}},                  // a broken character
         {"\xe0\x80\xaf", {}},                  // an overlong form
+        {"\xc0\xae", {}},                      // another
         {"a\xc3\xa9" "b", {ch('a'), byteKey(130), ch('b')}},
     };
     return cases;

@@ -47,7 +47,9 @@ std::vector<int> codes(std::string_view utf8)
     return result;
 }
 
-TEST(WindowKeysTest, TypedTextInTheCharacterSet)
+// Text input follows the rule of every device (its own table is in
+// typed_keys_test.cpp), but brings no control keys: their key-down events do.
+TEST(WindowKeysTest, TypedTextGivesItsCharactersAndNoControlKeys)
 {
     struct Case {
         std::string utf8;
@@ -55,26 +57,12 @@ TEST(WindowKeysTest, TypedTextInTheCharacterSet)
     };
     const Case cases[] = {
         {"y", {'y'}},
-        {"Abc 1,\"", {'A', 'b', 'c', ' ', '1', ',', '"'}},
-        {"\xC3\xA9", {0x82}},                     // é
-        {"\xC3\x84\xC3\xB1", {0x8E, 0xA4}},       // Ä ñ
-        {"\xC2\xBD\xCE\xB1", {0xAB, 0xE0}},       // ½ α
-        {"\xE2\x96\x91\xE2\x95\x94", {0xB0, 0xC9}}, // ░ ╔
-        {"\xE2\x8C\x82", {0x7F}},                 // ⌂
-        // Not in the set: dropped.
-        {"\xE2\x82\xAC", {}},                     // €
-        {"\xE6\x97\xA5x", {'x'}},                 // a CJK character, then x
-        {"\xF0\x9F\x98\x80!", {'!'}},             // an emoji, then !
-        // The glyphs of the control bytes must not act as control keys.
-        {"\xE2\x97\x98\xE2\x99\xAA\xE2\x98\xBA", {}}, // ◘ (8) ♪ (13) ☺ (1)
-        // Malformed UTF-8 is skipped, and what follows it still counts.
-        {"a\xFF" "b", {'a', 'b'}},
-        {"\xC3" "c", {'c'}},
-        {"\x80\xBFz", {'z'}},
-        {"\xE2\x96", {}},
+        {"\xC3\xA9\xE2\x82\xAC\xC5\x81", {0x82, '?', 'L'}}, // é € Ł
+        {"\t\r\b\x1B", {}},
+        {"\xC0\xAE", {}}, // an overlong ".": no character at all
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(codes(c.utf8), c.bytes) << c.utf8;
+        EXPECT_EQ(codes(c.utf8), c.bytes) << testing::PrintToString(c.utf8);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
+#include <iconv.h>
+#include <locale.h>
 #include <utility>
 
 namespace rqpa {
@@ -115,48 +118,90 @@ std::string cp437ToUtf8(std::string_view bytes)
     return out;
 }
 
-std::string utf8ToCp437(std::string_view text)
+std::uint8_t cp437Nearest(char32_t character)
 {
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t c = 0;
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            c = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            c = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            c = lead & 0x07;
-        } else {
-            ++i; // a stray continuation byte or an invalid lead
-            continue;
-        }
-        std::size_t j = i + 1;
-        for (; j < text.size() && j <= i + static_cast<std::size_t>(extra); ++j) {
-            const auto next = static_cast<unsigned char>(text[j]);
-            if ((next & 0xC0) != 0x80) {
-                break;
+    // The C library transliterates by the tables of a locale; the plain C
+    // locale has almost none, so a UTF-8 one is asked, only for this call.
+    // The target is ASCII, so the result is in the set whatever it holds.
+    struct Transliterator {
+        locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+        iconv_t converter = ::iconv_open("ASCII//TRANSLIT", "UTF-32LE");
+        ~Transliterator()
+        {
+            if (converter != reinterpret_cast<iconv_t>(-1)) {
+                ::iconv_close(converter);
             }
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (j == i + 1 + static_cast<std::size_t>(extra)) {
-            if (const auto byte = cp437FromUnicode(c)) {
-                out.push_back(static_cast<char>(*byte));
+            if (locale != locale_t{}) {
+                ::freelocale(locale);
             }
         }
-        i = j;
+    };
+    static Transliterator transliterator;
+    if (transliterator.locale == locale_t{} || transliterator.converter == reinterpret_cast<iconv_t>(-1)) {
+        return '?';
     }
-    return out;
+    std::array<unsigned char, 4> in = {
+        static_cast<unsigned char>(character), static_cast<unsigned char>(character >> 8),
+        static_cast<unsigned char>(character >> 16), static_cast<unsigned char>(character >> 24)};
+    std::array<char, 16> out{};
+    char* inAt = reinterpret_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    char* outAt = out.data();
+    std::size_t outLeft = out.size();
+    const locale_t previous = ::uselocale(transliterator.locale);
+    const std::size_t result = ::iconv(transliterator.converter, &inAt, &inLeft, &outAt, &outLeft);
+    ::iconv(transliterator.converter, nullptr, nullptr, nullptr, nullptr);
+    ::uselocale(previous);
+    const bool one = result != static_cast<std::size_t>(-1) && inLeft == 0 && outAt == out.data() + 1;
+    if (!one || out[0] < 32 || out[0] >= 127) {
+        return '?';
+    }
+    return static_cast<std::uint8_t>(out[0]);
+}
+
+Utf8Step decodeUtf8(std::string_view text)
+{
+    using Kind = Utf8Step::Kind;
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead < 0x80) {
+        return {Kind::Character, lead, 1};
+    }
+    // The length and the range of the second byte, by the lead byte: the
+    // narrow ranges after E0, ED, F0 and F4 are what rule out overlong
+    // forms, surrogates and values above U+10FFFF.
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    char32_t character = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return {Kind::Malformed, 0, 1};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= text.size()) {
+            return {Kind::Incomplete, 0, text.size()};
+        }
+        const auto next = static_cast<unsigned char>(text[i]);
+        if (next < low || next > high) {
+            return {Kind::Malformed, 0, i};
+        }
+        character = (character << 6) | (next & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {Kind::Character, character, length};
 }
 
 } // namespace rqpa

@@ -1,9 +1,10 @@
 #pragma once
 // The console's character set, code page 437, as the screen shows it: every
 // byte is a glyph, the bytes 1..31 and 127 included (smileys, card suits,
-// arrows, the house). Devices translate with these for output and for typed
-// characters.
+// arrows, the house). Devices translate with these for output; typed text
+// goes through decodeUtf8 and the rule in console/typed_keys.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,8 +24,29 @@ void appendUtf8(std::string& out, char32_t character);
 // The bytes as UTF-8 glyphs; never a control code.
 std::string cp437ToUtf8(std::string_view bytes);
 
-// UTF-8 text as bytes of the set: characters the set lacks and malformed
-// sequences are dropped; ASCII control characters are kept as they are.
-std::string utf8ToCp437(std::string_view text);
+// The printable byte of the set nearest to a character it lacks, by the C
+// library's transliteration ("\u0141" gives "L", "\u0151" gives "o"); '?'
+// where the nearest is no single character ("\u20ac" would be "EUR") or there
+// is none. One character typed stays one key.
+std::uint8_t cp437Nearest(char32_t character);
+
+// One step of strict UTF-8 decoding (RFC 3629), the only UTF-8 decoder of
+// typed text: overlong forms, surrogates, values above U+10FFFF, stray
+// continuation bytes and invalid leads are malformed.
+struct Utf8Step {
+    enum class Kind {
+        Character,  // `character` is whole, in `length` bytes
+        Malformed,  // skip `length` bytes (the longest start of a valid
+                    // character, at least 1) and decode on from there
+        Incomplete, // the text ends inside a character so far valid; more
+                    // bytes may finish it (`length` is all of the text)
+    };
+    Kind kind = Kind::Malformed;
+    char32_t character = 0;
+    std::size_t length = 0;
+};
+
+// Decodes the character at the front of `text`, which is not empty.
+Utf8Step decodeUtf8(std::string_view text);
 
 } // namespace rqpa

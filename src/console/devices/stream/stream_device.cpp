@@ -1,6 +1,7 @@
 #include "console/devices/stream/stream_device.h"
 
 #include "console/cp437.h"
+#include "console/typed_keys.h"
 
 #include <ctime>
 #include <sys/time.h>
@@ -98,14 +99,9 @@ bool StreamDevice::readLine()
     if (!raw.empty() && raw.back() == '\r') {
         raw.pop_back();
     }
-    for (const char b : utf8ToCp437(raw)) {
-        const auto byte = static_cast<std::uint8_t>(b);
-        if (byte == 8 || byte == 127) {
-            keys_.push_back(Key::Backspace);
-        } else if (byte == '\t') {
-            keys_.push_back(Key::Tab);
-        } else if (byte >= 32) {
-            keys_.push_back(charKey(byte));
+    for (const Key key : typedKeys(raw, Controls::Keys)) {
+        if (key != Key::Enter) { // a stray carriage return: one line is one answer
+            keys_.push_back(key);
         }
     }
     keys_.push_back(Key::Enter);

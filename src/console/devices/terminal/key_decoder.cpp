@@ -1,6 +1,7 @@
 #include "console/devices/terminal/key_decoder.h"
 
 #include "console/cp437.h"
+#include "console/typed_keys.h"
 
 #include <array>
 #include <utility>
@@ -128,30 +129,15 @@ std::size_t KeyDecoder::decodeOne(std::string_view in, bool final)
     if (byte == static_cast<std::uint8_t>(kEsc)) {
         return decodeEscape(in, final);
     }
-    if (byte >= 0x80) {
-        return decodeUtf8(in, final);
-    }
-    switch (byte) {
-    case kCtrlC:
+    if (byte == kCtrlC) {
         ready_.push_back({TerminalInput::Kind::Interrupt, Key::Enter});
-        break;
-    case kCtrlZ:
-        ready_.push_back({TerminalInput::Kind::Suspend, Key::Enter});
-        break;
-    case '\r':
-    case '\n':
-        pushKey(Key::Enter);
-        break;
-    case 127:
-    case '\b':
-        pushKey(Key::Backspace);
-        break;
-    default:
-        // Tab and the other control bytes keep their value.
-        pushKey(charKey(byte));
-        break;
+        return 1;
     }
-    return 1;
+    if (byte == kCtrlZ) {
+        ready_.push_back({TerminalInput::Kind::Suspend, Key::Enter});
+        return 1;
+    }
+    return decodeText(in, final);
 }
 
 std::size_t KeyDecoder::decodeEscape(std::string_view in, bool final)
@@ -234,44 +220,21 @@ std::size_t KeyDecoder::decodeEscape(std::string_view in, bool final)
     return end + 1;
 }
 
-std::size_t KeyDecoder::decodeUtf8(std::string_view in, bool final)
+std::size_t KeyDecoder::decodeText(std::string_view in, bool final)
 {
-    const auto lead = static_cast<std::uint8_t>(in[0]);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 1; // not the start of a character: dropped
+    const Utf8Step step = decodeUtf8(in);
+    switch (step.kind) {
+    case Utf8Step::Kind::Incomplete:
+        return final ? step.length : 0; // an unfinished character is dropped
+    case Utf8Step::Kind::Malformed:
+        return step.length;
+    case Utf8Step::Kind::Character:
+        break;
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= in.size()) {
-            return final ? i : 0;
-        }
-        const auto c = static_cast<std::uint8_t>(in[i]);
-        if ((c & 0xC0) != 0x80) {
-            return i; // a broken character: dropped, the next byte decoded anew
-        }
-        code = (code << 6) | (c & 0x3F);
+    if (const auto key = keyForCharacter(step.character)) {
+        pushKey(*key);
     }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool outside = code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF);
-    if (!overlong && !outside) {
-        // A glyph whose byte is below 32 would pass for a control key (the
-        // arrow left is byte 27, Escape): such characters are not typed.
-        const auto byte = cp437FromUnicode(code);
-        if (byte && *byte >= 32) {
-            pushKey(charKey(*byte));
-        }
-    }
-    return length;
+    return step.length;
 }
 
 } // namespace rqpa

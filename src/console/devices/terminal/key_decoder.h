@@ -49,7 +49,8 @@ private:
     // or 0 when the bytes are not yet a whole input (never when `final`).
     std::size_t decodeOne(std::string_view in, bool final);
     std::size_t decodeEscape(std::string_view in, bool final);
-    std::size_t decodeUtf8(std::string_view in, bool final);
+    // A typed character, by the rule every device shares (typed_keys.h).
+    std::size_t decodeText(std::string_view in, bool final);
     void pushKey(Key key) { ready_.push_back({TerminalInput::Kind::Key, key}); }
 
     std::string held_;

@@ -1,46 +1,8 @@
 #include "console/devices/window/window_keys.h"
 
-#include "console/cp437.h"
+#include "console/typed_keys.h"
 
 namespace rqpa {
-namespace {
-
-// One character of UTF-8 from the front of `text`, which it leaves behind;
-// none for a malformed sequence, which is skipped.
-std::optional<char32_t> takeUtf8(std::string_view& text)
-{
-    const auto lead = static_cast<unsigned char>(text.front());
-    if (lead < 0x80) {
-        text.remove_prefix(1);
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t character = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        character = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        character = lead & 0x07;
-    } else {
-        text.remove_prefix(1); // a continuation byte out of place, or no UTF-8 at all
-        return std::nullopt;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            text.remove_prefix(i);
-            return std::nullopt;
-        }
-        character = (character << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    }
-    text.remove_prefix(length);
-    return character;
-}
-
-} // namespace
 
 std::optional<Key> keyForKeycode(SDL_Keycode keycode)
 {
@@ -104,22 +66,6 @@ std::optional<Key> keyForKeycode(SDL_Keycode keycode)
     }
 }
 
-std::vector<Key> keysForText(std::string_view utf8)
-{
-    std::vector<Key> keys;
-    while (!utf8.empty()) {
-        const auto character = takeUtf8(utf8);
-        if (!character) {
-            continue;
-        }
-        const auto byte = cp437FromUnicode(*character);
-        // Bytes below 32 are the control keys' codes (8 Backspace, 13 Enter):
-        // a typed glyph of those bytes must not act as one of them.
-        if (byte && *byte >= 32) {
-            keys.push_back(charKey(*byte));
-        }
-    }
-    return keys;
-}
+std::vector<Key> keysForText(std::string_view utf8) { return typedKeys(utf8, Controls::Dropped); }
 
 } // namespace rqpa

@@ -19,9 +19,9 @@ namespace rqpa {
 // the game has no code for (Shift alone, Caps Lock...).
 std::optional<Key> keyForKeycode(SDL_Keycode keycode);
 
-// The keys of the characters of a text input event, UTF-8 as SDL gives it:
-// each character in the console's character set, the ones the set lacks
-// dropped, and so are control characters, which only key-down events bring.
+// The keys of the characters of a text input event, UTF-8 as SDL gives it,
+// by the rule of console/typed_keys.h; control characters are dropped, since
+// only key-down events bring those.
 std::vector<Key> keysForText(std::string_view utf8);
 
 } // namespace rqpa
