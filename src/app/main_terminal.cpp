@@ -1,6 +1,7 @@
 // rqpa: the game in a terminal, or as plain text when input or output is
 // redirected.
 
+#include "app/command_line.h"
 #include "app/play.h"
 #include "console/devices/speaker/sdl_speaker.h"
 #include "console/devices/stream/stream_device.h"
@@ -8,11 +9,27 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 
-int main()
+int main(int argc, char** argv)
 {
+    constexpr rqpa::ProgramText program{
+        "rqpa",
+        "It plays full screen in this terminal, with colours and sound, or as plain\n"
+        "text when input or output is redirected: each line of input then answers one\n"
+        "question or one pause.",
+        "Ctrl-C ends the game at once; Ctrl-Z suspends it."};
+    const auto line = rqpa::readCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), program,
+                                            stdout, stderr);
+    if (line.status) {
+        return *line.status;
+    }
     if (rqpa::TerminalDevice::usable()) {
-        rqpa::TerminalDevice device([] { return std::make_unique<rqpa::SdlSpeaker>(); });
+        rqpa::SpeakerOpener speaker;
+        if (!line.mute) {
+            speaker = [] { return std::make_unique<rqpa::SdlSpeaker>(); };
+        }
+        rqpa::TerminalDevice device(speaker);
         return rqpa::playGame(device);
     }
     rqpa::StreamDevice device(stdin, stdout, stderr);

@@ -1,5 +1,6 @@
 // rqpa-window: the game in a window on the desktop.
 
+#include "app/command_line.h"
 #include "app/play.h"
 #include "console/devices/speaker/sdl_speaker.h"
 #include "console/devices/window/window_device.h"
@@ -8,12 +9,28 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 
-int main()
+int main(int argc, char** argv)
 {
+    constexpr rqpa::ProgramText program{
+        "rqpa-window",
+        "It plays in a window on the desktop, with the exact pixels of the old\n"
+        "screens and sound; Alt+Enter switches to full screen and back.",
+        "Closing the window leaves the game at once and writes nothing; Ctrl-C or\n"
+        "Ctrl-Q in the window ends it as Ctrl-C ends it in a terminal."};
+    const auto line = rqpa::readCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), program,
+                                            stdout, stderr);
+    if (line.status) {
+        return *line.status;
+    }
+    rqpa::SpeakerOpener speaker;
+    if (!line.mute) {
+        speaker = [] { return std::make_unique<rqpa::SdlSpeaker>(); };
+    }
     std::optional<rqpa::WindowDevice> device;
     try {
-        device.emplace([] { return std::make_unique<rqpa::SdlSpeaker>(); });
+        device.emplace(speaker);
     } catch (const rqpa::WindowUnavailable& error) {
         std::fprintf(stderr, "rqpa-window: %s\n", error.what());
         return 1;

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of the executables: the program's own options, never
+// the game's. The game reads nothing; these only say whether to play at all
+// and whether the speaker sounds.
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace rqpa {
+
+// What the help of one executable says of itself.
+struct ProgramText {
+    std::string_view name;  // "rqpa"
+    std::string_view shows; // where the game is played, one paragraph
+    std::string_view keys;  // the keys that leave or stop the game
+};
+
+struct CommandLine {
+    bool mute = false;
+    // Set when the program ends without playing: after --help or
+    // --version (0), or on a wrong argument (2).
+    std::optional<int> status;
+};
+
+// Reads the arguments after the program's name. --help and --version print
+// to `out`, a wrong argument gives a one-line error on `err`; neither
+// touches the terminal or the record.
+CommandLine readCommandLine(std::span<const char* const> arguments, const ProgramText& program, std::FILE* out,
+                            std::FILE* err);
+
+} // namespace rqpa

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The command line of both executables. --help and --version print and end
+# with status 0 before anything else happens: from a terminal (a pseudo
+# terminal made by script(1)) they write no escape sequence and leave the
+# terminal's settings as they were, and they need no record (so they read
+# none) and write none. A wrong argument gives one line on standard error
+# that names --help, and status 2. --mute plays the game.
+#
+#   command_line.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+check() { # description, command...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+version=$(sed -n 's/^project(rqpa VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+check "the project has a version" test -n "$version"
+
+programs=(rqpa)
+[ -x "$build/rqpa-window" ] && programs+=(rqpa-window)
+
+for program in "${programs[@]}"; do
+    game=$build/$program
+    cd "$work" || exit 1
+    for option in --help -h --version; do
+        # In a folder without a record, from a terminal, with no display.
+        script -qec "stty -g; env -u DISPLAY -u WAYLAND_DISPLAY '$game' $option; echo \"STATUS=\$?\"; stty -g" \
+            /dev/null </dev/null >"$work/typescript" 2>&1
+        tr -d '\r' <"$work/typescript" >"$work/shown"
+        check "$program $option ends with status 0" grep -qx 'STATUS=0' "$work/shown"
+        check "$program $option leaves the terminal's settings" \
+            test "$(sed -n 1p "$work/shown")" = "$(tail -n 1 "$work/shown")"
+        check "$program $option writes no escape sequence" bash -c "! grep -q $'\e' '$work/shown'"
+        check "$program $option leaves the folder as it was" test -z "$(ls "$work" | grep -v '^typescript$\|^shown$')"
+    done
+
+    "$game" --help >"$work/help" 2>"$work/help-err" </dev/null
+    check "$program --help names the record, the statuses and the manual" \
+        bash -c "grep -q highscor.rqp '$work/help' && grep -qi 'exit status' '$work/help' && grep -q 'rqpa(6)' '$work/help'"
+    check "$program --help writes nothing on standard error" test ! -s "$work/help-err"
+    "$game" --version >"$work/version" </dev/null
+    check "$program --version prints '$program $version'" test "$(cat "$work/version")" = "$program $version"
+
+    for wrong in --bogus -x extra; do
+        "$game" "$wrong" >"$work/out" 2>"$work/err" </dev/null
+        status=$?
+        check "$program $wrong ends with status 2" test "$status" = 2
+        check "$program $wrong says so in one line naming --help" \
+            bash -c "[ \$(wc -l <'$work/err') = 1 ] && grep -qF -- '$wrong' '$work/err' && grep -qF -- '--help' '$work/err'"
+        check "$program $wrong writes nothing on standard output" test ! -s "$work/out"
+    done
+    rm -f "$work"/*
+done
+
+# --mute plays: a scripted game to its end through the stream device.
+cp "$source/data/highscor.rqp" "$work/"
+printf 'y\nAnn\n30\n' | "$build/rqpa" --mute >"$work/out" 2>"$work/err"
+status=$?
+check "rqpa --mute plays a scripted game to its end" \
+    bash -c "[ $status = 0 ] && grep -q 'Come back when you want to be realistic.' '$work/out'"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all checks passed"
