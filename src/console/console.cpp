@@ -159,15 +159,21 @@ void Console::locate(int row, int column)
 void Console::print(std::string_view text)
 {
     screen_.print(text);
+    if (text.find_first_of("\b\n") == std::string_view::npos) {
+        transcribe(text);
+    } else {
+        // Line ends and take-backs are the transcript's own marks.
+        std::string plain(text);
+        std::replace_if(plain.begin(), plain.end(), [](char c) { return c == '\b' || c == '\n'; }, '?');
+        transcribe(plain);
+    }
+}
+
+void Console::transcribe(std::string_view bytes)
+{
+    // Graphics screens are shown whole by present, never transcribed.
     if (!screen_.geometry().graphics()) {
-        if (text.find_first_of("\b\n") == std::string_view::npos) {
-            device_.transcript(text);
-        } else {
-            // Line ends and take-backs are the transcript's own marks.
-            std::string plain(text);
-            std::replace_if(plain.begin(), plain.end(), [](char c) { return c == '\b' || c == '\n'; }, '?');
-            device_.transcript(plain);
-        }
+        device_.transcript(bytes);
     }
 }
 
@@ -175,10 +181,9 @@ void Console::printLine(std::string_view text)
 {
     print(text);
     screen_.lineEnd();
+    transcribe("\n");
     if (screen_.geometry().graphics()) {
         spend(kGraphicsLine);
-    } else {
-        device_.transcript("\n");
     }
 }
 
@@ -217,18 +222,14 @@ std::string Console::readAnswerLine()
         const Key key = nextKey();
         if (key == Key::Enter) {
             screen_.lineEnd();
-            if (!screen_.geometry().graphics()) {
-                device_.transcript("\n");
-            }
+            transcribe("\n");
             return line;
         }
         if (key == Key::Backspace) {
             if (!line.empty()) {
                 line.pop_back();
                 screen_.eraseBack();
-                if (!screen_.geometry().graphics()) {
-                    device_.transcript("\b");
-                }
+                transcribe("\b");
             }
             continue;
         }
@@ -243,10 +244,8 @@ std::string Console::readAnswerLine()
 void Console::echo(std::uint8_t byte)
 {
     screen_.putByte(byte);
-    if (!screen_.geometry().graphics()) {
-        const char c = static_cast<char>(byte);
-        device_.transcript(std::string_view(&c, 1));
-    }
+    const char c = static_cast<char>(byte);
+    transcribe(std::string_view(&c, 1));
 }
 
 void Console::pumpKeys()

@@ -137,6 +137,9 @@ private:
     // The next key, blocking until one comes; the run ends if none ever will.
     Key nextKey();
     void echo(std::uint8_t byte);
+    // Hands text-mode output to the device's transcript: the one place that
+    // knows the transcript holds the text modes only.
+    void transcribe(std::string_view bytes);
     void spend(Duration pacing);
     void settle(Moment moment);
     void waitUntil(Instant deadline);
