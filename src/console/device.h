@@ -1,8 +1,14 @@
 #pragma once
 // The thin edge between the console and the real world. A device presents
 // the screen model, delivers keys, waits, plays notes and tells the time.
-// The console calls it; nothing else does. Every device also works headless:
-// the stream device for scripts and the test device for the tests.
+// The console calls it, from one thread, and nothing else does; the game
+// never sees it. Every device also works headless: the stream device for
+// scripts and the test device for the tests.
+//
+// The devices: terminal (devices/terminal), stream (devices/stream), window
+// (devices/window), and the test device (tests/support). A capability a
+// device lacks has a harmless default below, so a device overrides only
+// what it does.
 
 #include "console/key.h"
 #include "console/note_and_time.h"
@@ -37,14 +43,19 @@ class Device {
 public:
     virtual ~Device() = default;
 
-    // Text printed in a text mode, in order, as bytes of the character set,
-    // with '\n' for each line end and '\b' for a character that line input
-    // took back. (Printed bytes 8 and 10 themselves come as '?', the only
-    // loss: the screen model keeps them.) The stream device's whole output in text mode; the terminal
-    // writes it while the start-up screen is still inline.
-    virtual void transcript(std::string_view bytes) = 0;
+    // What is printed in a text mode, in order, as bytes of the character
+    // set: '\n' ends a line and '\b' takes back the last character that
+    // line input echoed (printed bytes 8 and 10 come as '?'). It is the
+    // whole output of a device that has no screen of its own (the stream);
+    // a device that shows the screen through present ignores it, as the
+    // default does.
+    virtual void transcript(std::string_view) {}
 
-    // Show the screen model as it is now. Nothing shows until this is called.
+    // Shows the screen model as it is now; nothing shows until this is
+    // called. `screen` is the console's one screen, which lives until after
+    // end: a device may keep the reference to show a frame it held back in
+    // a later call (the window does) or copy what it needs (the terminal
+    // does), but reads it only during its own calls, never after end.
     virtual void present(const Screen& screen, Moment moment) = 0;
 
     // A key that has arrived, or none; never blocks.
@@ -64,7 +75,13 @@ public:
     // ends the run itself, writing nothing: a device never ends the program.
     virtual std::optional<int> leaving() const { return std::nullopt; }
 
+    // The device's clock, which never goes back: real time since the device
+    // started on real devices, virtual time that only waits advance on the
+    // stream and test devices. Pacing and tune lengths are measured on it.
     virtual Instant now() = 0;
+
+    // The date and time of day where the player is, for the score record's
+    // date and the random seed.
     virtual LocalTime localTime() = 0;
 
     // Queues notes after those already queued and returns at once.

@@ -53,8 +53,6 @@ public:
     WindowDevice(const WindowDevice&) = delete;
     WindowDevice& operator=(const WindowDevice&) = delete;
 
-    // The window shows the screen itself; the transcript has no use here.
-    void transcript(std::string_view) override {}
     void present(const Screen& screen, Moment moment) override;
     std::optional<Key> pollKey() override;
     bool waitForInput(std::optional<Instant> deadline) override;
