@@ -40,7 +40,7 @@ using rqpa::TerminalCell;
 using rqpa::TerminalFrame;
 
 constexpr rqpa::TerminalSize kTerminal{30, 80};
-constexpr rqpa::Duration kFrameInterval = 16ms;
+using rqpa::kFrameInterval;
 
 // A cell looks different when its glyph, its background, or the colour of
 // a visible glyph changed.

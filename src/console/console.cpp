@@ -16,8 +16,6 @@ using namespace std::chrono_literals;
 // Pacing of the counted pauses and of printing on a graphics screen.
 constexpr Duration kIdlePass = 200us;
 constexpr Duration kGraphicsLine = 4ms;
-// Owed pacing shorter than one frame is carried to the next paced step.
-constexpr Duration kFrame = 16ms;
 
 constexpr std::uint8_t defaultForeground(int mode)
 {
@@ -357,7 +355,7 @@ void Console::spend(Duration pacing)
     const Instant now = device_.now();
     // Time spent blocked for a key is not owed again.
     paceTarget_ = std::max(paceTarget_, now) + pacing;
-    if (paceTarget_ - now >= kFrame) {
+    if (paceTarget_ - now >= kFrameInterval) {
         waitUntil(paceTarget_);
     }
 }

@@ -39,6 +39,11 @@ struct Ending {
     std::string notice;
 };
 
+// Real devices present paced frames at most this often (about 60 a
+// second), and the console carries pacing shorter than this to the next
+// paced step rather than waiting for it.
+inline constexpr Duration kFrameInterval = std::chrono::microseconds(16667);
+
 class Device {
 public:
     virtual ~Device() = default;
@@ -81,7 +86,7 @@ public:
     virtual Instant now() = 0;
 
     // The date and time of day where the player is, for the score record's
-    // date and the random seed.
+    // date and the random seed; real devices return systemLocalTime().
     virtual LocalTime localTime() = 0;
 
     // Queues notes after those already queued and returns at once.
@@ -98,5 +103,8 @@ public:
     // then show the final words.
     virtual void end(const Ending& ending) = 0;
 };
+
+// The system's local date and time, to the microsecond.
+LocalTime systemLocalTime();
 
 } // namespace rqpa

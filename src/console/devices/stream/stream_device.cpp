@@ -3,8 +3,6 @@
 #include "console/cp437.h"
 #include "console/typed_keys.h"
 
-#include <ctime>
-#include <sys/time.h>
 
 namespace rqpa {
 
@@ -123,16 +121,6 @@ bool StreamDevice::waitForInput(std::optional<Instant> deadline)
         return false;
     }
     return true;
-}
-
-LocalTime StreamDevice::localTime()
-{
-    timeval now{};
-    ::gettimeofday(&now, nullptr);
-    std::tm parts{};
-    ::localtime_r(&now.tv_sec, &parts);
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-            parts.tm_min,         parts.tm_sec,     static_cast<int>(now.tv_usec)};
 }
 
 void StreamDevice::end(const Ending& ending)

@@ -26,7 +26,7 @@ public:
     std::optional<Key> pollKey() override;
     bool waitForInput(std::optional<Instant> deadline) override;
     Instant now() override { return now_; }
-    LocalTime localTime() override;
+    LocalTime localTime() override { return systemLocalTime(); }
     void play(std::span<const Note>) override {}
     bool interactive() const override { return false; }
     bool linesAsKeys() const override { return true; }

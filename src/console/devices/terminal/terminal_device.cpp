@@ -25,8 +25,6 @@ using namespace std::chrono_literals;
 
 // A lone ESC is the Escape key when nothing follows it within this long.
 constexpr Duration kEscapeWait = 30ms;
-// Paced frames go out at most this often (about 60 a second).
-constexpr Duration kFrameInterval = 16ms;
 // Where the window's size cannot be read: room for every mode.
 constexpr TerminalSize kUnknownSize{30, 80};
 
@@ -455,16 +453,6 @@ bool TerminalDevice::waitForInput(std::optional<Instant> deadline)
 }
 
 Instant TerminalDevice::now() { return impl_->now(); }
-
-LocalTime TerminalDevice::localTime()
-{
-    timespec clock{};
-    ::clock_gettime(CLOCK_REALTIME, &clock);
-    std::tm parts{};
-    ::localtime_r(&clock.tv_sec, &parts);
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-            parts.tm_min,         parts.tm_sec,     static_cast<int>(clock.tv_nsec / 1000)};
-}
 
 void TerminalDevice::play(std::span<const Note> notes)
 {

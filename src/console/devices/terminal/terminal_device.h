@@ -32,7 +32,7 @@ public:
     std::optional<Key> pollKey() override;
     bool waitForInput(std::optional<Instant> deadline) override;
     Instant now() override;
-    LocalTime localTime() override;
+    LocalTime localTime() override { return systemLocalTime(); }
     void play(std::span<const Note> notes) override;
     bool interactive() const override { return true; }
     void end(const Ending& ending) override;

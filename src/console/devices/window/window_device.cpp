@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace rqpa {
 namespace {
@@ -117,25 +116,6 @@ WindowDevice::~WindowDevice()
 }
 
 Instant WindowDevice::now() { return std::chrono::steady_clock::now() - start_; }
-
-LocalTime WindowDevice::localTime()
-{
-    const auto clock = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(clock);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto sinceSecond = clock - std::chrono::system_clock::from_time_t(seconds);
-    LocalTime time;
-    time.year = local.tm_year + 1900;
-    time.month = local.tm_mon + 1;
-    time.day = local.tm_mday;
-    time.hour = local.tm_hour;
-    time.minute = local.tm_min;
-    time.second = local.tm_sec;
-    time.microsecond = static_cast<int>(
-        std::clamp<long long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceSecond).count(), 0, 999999));
-    return time;
-}
 
 void WindowDevice::play(std::span<const Note> notes) { speaker_->play(notes); }
 

@@ -43,9 +43,6 @@ struct WindowUnavailable : std::runtime_error {
 
 class WindowDevice final : public Device {
 public:
-    // Shortest time between two paced frames: about 60 a second.
-    static constexpr Duration kFrameInterval = std::chrono::microseconds(16667);
-
     // Opens the window in the start-up text mode, with the speaker
     // `openSpeaker` makes (none: silent). Throws WindowUnavailable.
     explicit WindowDevice(const SpeakerOpener& openSpeaker = {});
@@ -57,7 +54,7 @@ public:
     std::optional<Key> pollKey() override;
     bool waitForInput(std::optional<Instant> deadline) override;
     Instant now() override;
-    LocalTime localTime() override;
+    LocalTime localTime() override { return systemLocalTime(); }
     void play(std::span<const Note> notes) override;
     bool interactive() const override { return true; }
     std::optional<int> leaving() const override { return leaving_; }
