@@ -1,9 +1,18 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 namespace rqpa {
+namespace {
+
+// The one clock of the pixel stamps (see Screen::pixelStamp).
+std::atomic<std::uint64_t> pixelClock{0};
+
+std::uint64_t nextPixelStamp() { return pixelClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+} // namespace
 
 bool geometryOf(int mode, int textColumns, ModeGeometry& out)
 {
@@ -79,6 +88,8 @@ void Screen::setMode(const ModeGeometry& geometry, std::uint8_t defaultForegroun
     } else {
         pixels_.clear();
     }
+    pixelStamps_.assign(cells_.size(), 0);
+    stampAllPixels();
     foreground_ = defaultForeground;
     cgaBackground_ = 0;
     palette_ = 1;
@@ -93,6 +104,7 @@ void Screen::clear()
 {
     std::fill(cells_.begin(), cells_.end(), Cell{' ', foreground_});
     std::fill(pixels_.begin(), pixels_.end(), kNoPixel);
+    stampAllPixels();
     row_ = 1;
     column_ = 1;
     pendingWrap_ = false;
@@ -146,6 +158,7 @@ void Screen::putByte(std::uint8_t byte)
             auto line = pixels_.begin() + y * geometry_.pixelWidth() + x0;
             std::fill(line, line + geometry_.cellWidth, kNoPixel);
         }
+        stampPixels(row_, column_);
     }
     if (column_ == columns()) {
         pendingWrap_ = true;
@@ -200,6 +213,7 @@ void Screen::scrollWindow()
                   pixels_.begin() + static_cast<long>(band * static_cast<std::size_t>(windowRows)), pixels_.begin());
         std::fill(pixels_.begin() + static_cast<long>(band * static_cast<std::size_t>(windowRows - 1)),
                   pixels_.begin() + static_cast<long>(band * static_cast<std::size_t>(windowRows)), kNoPixel);
+        stampAllPixels();
     }
 }
 
@@ -209,7 +223,18 @@ void Screen::setPixel(int x, int y, std::uint8_t value)
         return;
     }
     pixels_[static_cast<std::size_t>(y * geometry_.pixelWidth() + x)] = value;
+    stampPixels(y / geometry_.cellHeight + 1, x / geometry_.cellWidth + 1);
     touch();
+}
+
+void Screen::stampAllPixels()
+{
+    std::fill(pixelStamps_.begin(), pixelStamps_.end(), nextPixelStamp());
+}
+
+void Screen::stampPixels(int row, int column)
+{
+    pixelStamps_[static_cast<std::size_t>((row - 1) * columns() + (column - 1))] = nextPixelStamp();
 }
 
 std::string Screen::rowText(int row) const

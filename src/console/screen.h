@@ -59,6 +59,16 @@ public:
     const Cell& cell(int row, int column) const;
     // Pixel colour value at (x, y), or kNoPixel where nothing is drawn.
     std::uint8_t pixel(int x, int y) const;
+    // The pixels of row y, one value a pixel (graphics modes; y in range).
+    const std::uint8_t* pixelRow(int y) const { return pixels_.data() + y * geometry_.pixelWidth(); }
+    // A stamp that changes whenever a pixel of cell (row, column) may have
+    // changed: drawing, printing over it, clearing, scrolling, a new mode.
+    // Stamps come from one clock shared by every screen, so a stamp seen
+    // once never stands for other pixels, even on a copy of the screen.
+    std::uint64_t pixelStamp(int row, int column) const
+    {
+        return pixelStamps_[static_cast<std::size_t>((row - 1) * columns() + (column - 1))];
+    }
 
     // The console colour 0..15 shown for a colour value of the current mode:
     // itself in modes 0 and 12; background or palette colour in mode 1;
@@ -106,10 +116,13 @@ private:
     Cell& cellAt(int row, int column);
     void scrollWindow();
     void touch() { ++version_; }
+    void stampAllPixels();
+    void stampPixels(int row, int column);
 
     ModeGeometry geometry_{};
     std::vector<Cell> cells_;
     std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint64_t> pixelStamps_;
     int row_ = 1;
     int column_ = 1;
     bool pendingWrap_ = false;
