@@ -386,26 +386,26 @@ TEST_F(TerminalDeviceTest, AResizeRedrawsAtOnce)
     const pid_t child = startChild(pty, waitingGame);
     ASSERT_GT(child, 0);
     pty.output();
-    winsize small{};
-    small.ws_row = 20;
-    small.ws_col = 60;
-    ::ioctl(pty.master, TIOCSWINSZ, &small);
-    ::kill(child, SIGWINCH);
-    std::string out;
-    for (int tries = 0; tries < 100 && out.find("larger") == std::string::npos; ++tries) {
-        out += pty.output();
+    // Smaller, larger, below the floor, back: each size redrawn whole, the
+    // picture where it fits, the request below the floor.
+    struct Step {
+        unsigned short rows, columns;
+        const char* shows;
+    };
+    for (const Step step : {Step{20, 60, "RING"}, Step{8, 30, "RING"}, Step{2, 3, "Ple"},
+                            Step{40, 100, "\x1b[8;11H\x1b[37mRING"}, Step{40, 100, "\x1b[8;11H\x1b[37mRING"}}) {
+        winsize size{};
+        size.ws_row = step.rows;
+        size.ws_col = step.columns;
+        ::ioctl(pty.master, TIOCSWINSZ, &size);
+        ::kill(child, SIGWINCH);
+        std::string out;
+        for (int tries = 0; tries < 100 && out.find(step.shows) == std::string::npos; ++tries) {
+            out += pty.output();
+        }
+        EXPECT_NE(out.find(step.shows), std::string::npos) << step.rows << "x" << step.columns;
+        EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << "redrawn whole, even at the same size";
     }
-    EXPECT_NE(out.find("Please make this window larger."), std::string::npos);
-    winsize large{};
-    large.ws_row = 40;
-    large.ws_col = 100;
-    ::ioctl(pty.master, TIOCSWINSZ, &large);
-    ::kill(child, SIGWINCH);
-    out.clear();
-    for (int tries = 0; tries < 100 && out.find("RING") == std::string::npos; ++tries) {
-        out += pty.output();
-    }
-    EXPECT_NE(out.find("RING"), std::string::npos);
     ::kill(child, SIGTERM);
     EXPECT_EQ(deathSignal(child), SIGTERM);
 }

@@ -4,9 +4,13 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/devices/terminal/frame_writer.h"
+#include "screens/title.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
 
 #include <string>
 #include <vector>
@@ -48,10 +52,20 @@ public:
         }
     }
 
-    const Shown& at(int row, int column) const
+    // Where the picture's first cell stands; at() counts from there.
+    void setOrigin(int top, int left)
+    {
+        top_ = top;
+        left_ = left;
+    }
+    const Shown& at(int row, int column) const { return raw(row + top_ - 1, column + left_ - 1); }
+    const Shown& raw(int row, int column) const
     {
         return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
     }
+    // The cursor in picture cells.
+    int pictureRow() const { return row - top_ + 1; }
+    int pictureColumn() const { return column - left_ + 1; }
     std::u32string rowGlyphs(int row, int from, int to) const
     {
         std::u32string text;
@@ -110,8 +124,15 @@ private:
             } else if (numbers[0] != 1049) {
                 ++faults;
             }
-        } else if (final == 'C') {
-            column += numbers[0] > 0 ? numbers[0] : 1;
+        } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D') {
+            const int n = numbers[0] > 0 ? numbers[0] : 1;
+            row += final == 'A' ? -n : final == 'B' ? n : 0;
+            column += final == 'D' ? -n : final == 'C' ? n : 0;
+        } else if (final == 'X' || final == 'K') {
+            const int end = final == 'K' ? columns_ : std::min(columns_, column + (numbers[0] > 0 ? numbers[0] : 1) - 1);
+            for (int c = column; c <= end; ++c) {
+                cells_[static_cast<std::size_t>((row - 1) * columns_ + (c - 1))] = {U' ', foreground_, background_};
+            }
         } else if (final == 'H') {
             row = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1;
             column = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
@@ -151,13 +172,20 @@ private:
         } else {
             ++faults;
         }
-        ++column;
+        // The full-width forms take two columns.
+        const bool wide = (code >= 0xFF01 && code <= 0xFF5E) || code == 0x3000;
+        if (wide && column < columns_) {
+            cells_[static_cast<std::size_t>((row - 1) * columns_ + column)] = {kWideRest, foreground_, background_};
+        }
+        column += wide ? 2 : 1;
         ++glyphsWritten;
         return i + length;
     }
 
     int rows_;
     int columns_;
+    int top_ = 1;
+    int left_ = 1;
     std::vector<Shown> cells_;
     int foreground_ = -1;
     int background_ = -1;
@@ -175,6 +203,8 @@ struct Fixture {
     // Writes the console's screen as the next frame; the bytes written.
     std::string frame(bool cursor = false)
     {
+        // Centred: 80 columns, the mode's rows.
+        terminal.setOrigin(1 + (kBig.rows - console.screen().rows()) / 2, 1 + (kBig.columns - 80) / 2);
         const std::string bytes = writer.write(composeFrame(console.screen(), cursor), kBig);
         terminal.feed(bytes);
         return bytes;
@@ -228,7 +258,7 @@ TEST(TerminalFrameWriterTest, AOneCellChangeWritesOnlyThatCell)
     EXPECT_EQ(f.terminal.glyphsWritten, 1);
     EXPECT_EQ(f.terminal.colourChanges, 0) << "the colour is the one set already";
     EXPECT_EQ(f.terminal.at(12, 40).glyph, U'X');
-    EXPECT_EQ(bytes, "\x1b[?2026h\x1b[12;40HX\x1b[?2026l");
+    EXPECT_EQ(bytes, "\x1b[19;50HX") << "centred in 40 x 100; one stretch needs no brackets";
 }
 
 TEST(TerminalFrameWriterTest, ColourCodesOnlyWhereTheColourChanges)
@@ -259,10 +289,10 @@ TEST(TerminalFrameWriterTest, TheCursorShowsOnlyWhenAsked)
     f.console.print("Name? ");
     f.frame(true);
     EXPECT_TRUE(f.terminal.cursorVisible);
-    EXPECT_EQ(f.terminal.row, 8);
-    EXPECT_EQ(f.terminal.column, 7);
+    EXPECT_EQ(f.terminal.pictureRow(), 8);
+    EXPECT_EQ(f.terminal.pictureColumn(), 7);
     const std::string moved = f.frame(false);
-    EXPECT_EQ(moved, "\x1b[?2026h\x1b[?25l\x1b[?2026l");
+    EXPECT_EQ(moved, "\x1b[?25l");
     EXPECT_FALSE(f.terminal.cursorVisible);
 }
 
@@ -328,8 +358,8 @@ TEST(TerminalFrameWriterTest, APrintedCharacterBeatsALineThroughItsCell)
     f.console.printLine("The Rattle's Quarry Wrestling Federation");
     f.console.draw("bm1,1d190");
     f.frame();
-    EXPECT_EQ(f.terminal.at(5, 1).glyph, U'T');
-    EXPECT_EQ(f.terminal.at(5, 3).glyph, U'h');
+    EXPECT_EQ(f.terminal.at(5, 1).glyph, U'Ｔ');
+    EXPECT_EQ(f.terminal.at(5, 3).glyph, U'ｈ');
     EXPECT_EQ(f.terminal.at(4, 1).glyph, U'│');
     EXPECT_EQ(f.terminal.at(6, 1).glyph, U'│');
     EXPECT_EQ(f.terminal.at(4, 3).glyph, U'│');
@@ -347,11 +377,13 @@ TEST(TerminalFrameWriterTest, FortyColumnCellsAreTwoTerminalColumnsWide)
     EXPECT_EQ(frame.columns, 80);
     EXPECT_EQ(frame.rows, 25);
     f.frame();
-    // Cell (10, 11) is terminal columns 21 and 22.
-    EXPECT_EQ(f.terminal.rowGlyphs(10, 21, 28), U"R Q P A ");
-    // The outline: corners and the line between cells stay joined.
+    // Cell (10, 11) is terminal columns 21 and 22; the text is full-width.
+    EXPECT_EQ(f.terminal.rowGlyphs(10, 21, 28), std::u32string(U"Ｒ\0Ｑ\0Ｐ\0Ａ\0", 8));
+    // The outline: corners and the line between cells stay joined; the
+    // right side at x = 311 stands in the right half of its double cell.
     EXPECT_EQ(f.terminal.rowGlyphs(1, 1, 4), U"┌───");
-    EXPECT_EQ(f.terminal.rowGlyphs(1, 75, 80), U"──┐   ");
+    EXPECT_EQ(f.terminal.rowGlyphs(1, 75, 80), U"───┐  ");
+    EXPECT_EQ(f.terminal.rowGlyphs(2, 77, 78), U" │");
     EXPECT_EQ(f.terminal.rowGlyphs(24, 1, 2), U"└─");
     EXPECT_EQ(f.terminal.rowGlyphs(2, 1, 2), U"│ ");
     // Mode 1's default colour 3 is palette 1's white on black.
@@ -389,6 +421,7 @@ TEST(TerminalFrameWriterTest, EveryByteIsAGlyphNeverAControlCode)
         }
         FrameWriter writer;
         const std::string bytes = writer.write(composeFrame(screen, true), kBig);
+        const int top = 1 + (kBig.rows - screen.rows()) / 2;
         // Outside the writer's own escape sequences no byte is a control code.
         std::string text;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -406,6 +439,7 @@ TEST(TerminalFrameWriterTest, EveryByteIsAGlyphNeverAControlCode)
             ASSERT_TRUE(b >= 0x20 && b != 0x7f) << "mode " << mode << ": control byte " << int(b);
         }
         Emulator terminal(kBig.rows, kBig.columns);
+        terminal.setOrigin(top, 11);
         terminal.feed(bytes);
         EXPECT_EQ(terminal.faults, 0);
         for (int byte = 0; byte < 256; ++byte) {
@@ -415,27 +449,271 @@ TEST(TerminalFrameWriterTest, EveryByteIsAGlyphNeverAControlCode)
     }
 }
 
-TEST(TerminalFrameWriterTest, ATooSmallWindowGetsANoticeUntilItIsLargeEnough)
+// The screens the game shows, made with the console calls the game makes.
+void sixteenColourTitle(Console& console)
+{
+    console.clear();
+    console.setMode(12);
+    drawFrames(console, DisplayKind::Vga16);
+    console.setColor(14);
+    console.locate(4, 13);
+    console.printLine("The Rattle's Quarry Wrestling Federation Presents...");
+    console.locate(7, 27);
+    console.setColor(13);
+    console.printLine("RQPA-THE VIDEO GAME");
+    console.setColor(15);
+    console.locate(12, 30);
+    console.printLine("HIGHEST SCORER");
+    console.locate(14, 20);
+    console.print("Bench Presser");
+    console.printLine(" got to");
+    console.locate(14, 50);
+    console.printLine("Hal Brackman");
+    console.locate(16, 30);
+    console.print("On ");
+    console.printLine("12-23-2026");
+}
+
+void fourColourTitle(Console& console)
+{
+    console.clear();
+    console.setMode(1);
+    drawFrames(console, DisplayKind::Cga4);
+    console.locate(5, 1);
+    console.printLine("The Rattle's Quarry Wrestling Federation");
+    console.locate(6, 11);
+    console.printLine("Proudly Presents...");
+    console.locate(12, 13);
+    console.printLine("HIGHEST SCORER");
+}
+
+void creationScreen(Console& console)
+{
+    console.clear();
+    console.setMode(0);
+    console.locate(2, 5);
+    console.setColor(11);
+    console.printLine("This game is based on the Rattle's Quarry Wrestling Federation, a fantasy");
+    console.setColor(13);
+    // Enough answers to fill the text window: the cursor ends on row 24.
+    for (int i = 0; i < 30; ++i) {
+        console.printLine("What is your wrestler's name? Bench Presser");
+    }
+    console.print("Which move? ");
+}
+
+void announcement(Console& console)
+{
+    console.clear();
+    console.setMode(12);
+    console.locate(3, 28);
+    console.printLine("MAIN EVENT:");
+    console.locate(10, 28);
+    console.printLine("Hal Brackman");
+    console.locate(15, 34);
+    console.printLine("vs.");
+    console.locate(20, 28);
+    console.printLine("Bench Presser");
+}
+
+void fatalReport(Console& console)
+{
+    console.clear();
+    console.setMode(0);
+    console.printLine("File not found in module RQPA     at address 0000:0000");
+    console.printLine();
+    console.print("Hit any key to return to system");
+}
+
+// What a terminal of `size` shows after `bytes`, row by row, as UTF-8 with
+// the second columns of full-width glyphs left out.
+std::vector<std::string> shownText(const Emulator& terminal, TerminalSize size)
+{
+    std::vector<std::string> rows;
+    for (int row = 1; row <= size.rows; ++row) {
+        std::string text;
+        for (int column = 1; column <= size.columns; ++column) {
+            const char32_t glyph = terminal.raw(row, column).glyph;
+            if (glyph != kWideRest) {
+                appendUtf8(text, glyph);
+            }
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+bool shows(const std::vector<std::string>& rows, std::string_view words)
+{
+    for (const std::string& row : rows) {
+        if (row.find(words) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int cornersIn(const Emulator& terminal, TerminalSize size)
+{
+    int corners = 0;
+    for (int row = 1; row <= size.rows; ++row) {
+        for (int column = 1; column <= size.columns; ++column) {
+            const char32_t glyph = terminal.raw(row, column).glyph;
+            corners += glyph == U'┌' || glyph == U'┐' || glyph == U'└' || glyph == U'┘' ? 1 : 0;
+        }
+    }
+    return corners;
+}
+
+TEST(TerminalFrameWriterTest, EachScreenIsExactFittedOrAsksForRoomByTheTerminalsSize)
+{
+    using Fit = FramePlan::Fit;
+    const std::vector<std::string> titleWords = {"The Rattle's Quarry Wrestling Federation Presents...",
+                                                 "RQPA-THE VIDEO GAME", "HIGHEST SCORER", "Bench Presser got to",
+                                                 "Hal Brackman", "On 12-23-2026"};
+    // Rows of the 16-colour title that repeat no row above them: the three
+    // tops, the three bottoms, the text rows and the first row after each.
+    const std::vector<int> titleRows = {1, 2, 3, 4, 5, 7, 8, 12, 13, 14, 15, 16, 17, 25, 26, 27, 28, 29};
+    struct Case {
+        const char* what;
+        void (*screen)(Console&);
+        bool cursor;
+        TerminalSize size;
+        Fit fit;
+        std::vector<std::string> words;
+        int corners;
+        std::vector<int> rowsKept; // each of these rows is the first of a picture row
+        int pictureRows;
+        int pictureColumns;
+    };
+    const Case cases[] = {
+        {"creation, mode 0, at 80 x 24", creationScreen, true, {24, 80}, Fit::Exact,
+         {"What is your wrestler's name? Bench Presser", "Which move?"}, 0, {}, 24, 80},
+        {"the announcement, mode 12, at 80 x 24", announcement, false, {24, 80}, Fit::Exact,
+         {"MAIN EVENT:", "Hal Brackman", "vs.", "Bench Presser"}, 0, {}, 24, 80},
+        {"the 16-colour title at 80 x 29", sixteenColourTitle, false, {29, 80}, Fit::Exact, titleWords, 12, {}, 29, 80},
+        {"the 16-colour title at 80 x 24", sixteenColourTitle, false, {24, 80}, Fit::Fitted, titleWords, 12,
+         titleRows, 24, 80},
+        {"the 16-colour title at 80 x 25", sixteenColourTitle, false, {25, 80}, Fit::Fitted, titleWords, 12,
+         titleRows, 25, 80},
+        {"the 16-colour title at the floor, 12 rows", sixteenColourTitle, false, {12, 80}, Fit::Fitted, titleWords,
+         12, {1, 2, 3, 4, 7, 12, 14, 16}, 12, 80},
+        {"the 16-colour title in 60 columns", sixteenColourTitle, false, {29, 60}, Fit::Fitted, titleWords, 12,
+         {}, 29, 60},
+        {"no fit keeps the title's words in 50 columns", sixteenColourTitle, false, {29, 50}, Fit::TooSmall,
+         {"Please make this window larger", "HIGHEST SCORER"}, 0, {}, 0, 0},
+        {"the 4-colour title at 60 columns", fourColourTitle, false, {24, 60}, Fit::Exact,
+         {"The Rattle's Quarry Wrestling Federation", "Proudly Presents...", "HIGHEST SCORER"}, 12, {}, 24, 40},
+        {"the 4-colour title at 80 columns, full-width", fourColourTitle, false, {24, 80}, Fit::Exact,
+         {"ＨＩＧＨＥＳＴ　ＳＣＯＲＥＲ"}, 12, {}, 24, 80},
+        {"below the floor: 16-colour title at 80 x 11", sixteenColourTitle, false, {11, 80}, Fit::TooSmall,
+         {"Please make this window larger", "On 12-23-2026"}, 0, {}, 0, 0},
+        {"below the floor: 39 columns", sixteenColourTitle, false, {30, 39}, Fit::TooSmall,
+         {"Please make this", "HIGHEST SCORER"}, 0, {}, 0, 0},
+        {"the fatal report fits at 40 x 6", fatalReport, true, {6, 60}, Fit::Exact,
+         {"File not found in module RQPA", "Hit any key to return to system"}, 0, {}, 6, 60},
+        {"the fatal report below the floor", fatalReport, true, {8, 36}, Fit::TooSmall,
+         {"File not found in module RQPA", "Hit any key to return to system"}, 0, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestDevice device;
+        Console console{device};
+        c.screen(console);
+        const TerminalFrame frame = composeFrame(console.screen(), c.cursor);
+        const FramePlan plan = planFrame(frame, c.size);
+        EXPECT_EQ(plan.fit, c.fit);
+        if (c.fit != Fit::TooSmall) {
+            EXPECT_EQ(static_cast<int>(plan.rows.size()), c.pictureRows);
+            EXPECT_EQ(static_cast<int>(plan.columns.size()), c.pictureColumns);
+        }
+        for (const int row : c.rowsKept) {
+            EXPECT_NE(std::find(plan.rows.begin(), plan.rows.end(), row), plan.rows.end()) << "row " << row;
+        }
+        FrameWriter writer;
+        Emulator terminal(c.size.rows, c.size.columns);
+        terminal.feed(writer.write(frame, c.size));
+        EXPECT_EQ(terminal.faults, 0);
+        const auto rows = shownText(terminal, c.size);
+        for (const std::string& words : c.words) {
+            EXPECT_TRUE(shows(rows, words)) << words;
+        }
+        if (c.fit != Fit::TooSmall) {
+            EXPECT_EQ(cornersIn(terminal, c.size), c.corners);
+        }
+        if (::testing::Test::HasFailure()) {
+            for (const std::string& row : rows) {
+                std::cerr << "  |" << row << "|\n";
+            }
+            return;
+        }
+    }
+}
+
+TEST(TerminalFrameWriterTest, ALargerTerminalHasThePictureCentred)
 {
     Fixture f;
     f.console.clear();
     f.console.setMode(12);
-    f.console.print("Title");
-    const TerminalFrame frame = composeFrame(f.console.screen(), false);
-    Emulator small(24, 80);
-    const std::string notice = f.writer.write(frame, {24, 80});
-    small.feed(notice);
-    EXPECT_EQ(small.faults, 0);
-    EXPECT_NE(notice.find("Please make this window larger."), std::string::npos);
-    EXPECT_NE(notice.find("The game needs 80 columns and 30 rows;"), std::string::npos);
-    EXPECT_NE(notice.find("this one has 80 columns and 24 rows."), std::string::npos);
-    EXPECT_TRUE(f.writer.write(frame, {24, 80}).empty()) << "the notice stands until the size changes";
-    EXPECT_FALSE(f.writer.write(frame, {20, 40}).empty());
-    // Large enough again: the whole frame.
-    Emulator large(kBig.rows, kBig.columns);
-    large.feed(f.writer.write(frame, kBig));
-    EXPECT_EQ(large.glyphsWritten, 5);
-    EXPECT_EQ(large.rowGlyphs(1, 1, 5), U"Title");
+    f.console.locate(1, 1);
+    f.console.print("A");
+    f.console.locate(30, 80);
+    f.console.print("Z");
+    for (const TerminalSize size : {TerminalSize{40, 100}, TerminalSize{30, 120}, TerminalSize{31, 81}}) {
+        FrameWriter writer;
+        Emulator terminal(size.rows, size.columns);
+        terminal.feed(writer.write(composeFrame(f.console.screen(), false), size));
+        const int top = 1 + (size.rows - 30) / 2;
+        const int left = 1 + (size.columns - 80) / 2;
+        EXPECT_EQ(terminal.raw(top, left).glyph, U'A') << size.rows << "x" << size.columns;
+        EXPECT_EQ(terminal.raw(top + 29, left + 79).glyph, U'Z') << size.rows << "x" << size.columns;
+    }
+}
+
+// One writer, one terminal size, frames of every kind one after another:
+// each shows what it must, whatever came before (a request shown once
+// stood in the way of every later frame that did not fit).
+TEST(TerminalFrameWriterTest, EveryWriteAtOneSizeShowsTheRightThing)
+{
+    for (const TerminalSize size : {TerminalSize{10, 60}, TerminalSize{25, 80}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        const bool small = size.rows < kSmallestFit.rows;
+        test::TestDevice device;
+        Console console{device};
+        FrameWriter writer;
+        Emulator terminal(size.rows, size.columns);
+        struct Step {
+            void (*screen)(Console&);
+            bool cursor;
+            std::string_view words;
+            bool request; // on the small terminal
+        };
+        const Step steps[] = {
+            {sixteenColourTitle, false, "HIGHEST SCORER", true},
+            {fatalReport, true, "Hit any key to return to system", false},
+            {sixteenColourTitle, false, "On 12-23-2026", true},
+            {announcement, false, "Bench Presser", true},
+            {creationScreen, true, "Which move?", true},
+            {fourColourTitle, false, small ? "HIGHEST SCORER" : "ＨＩＧＨＥＳＴ", true},
+            {fatalReport, true, small ? "File not found" : "Ｆｉｌｅ", false},
+        };
+        int step = 0;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(step++);
+            s.screen(console);
+            terminal.feed(writer.write(composeFrame(console.screen(), s.cursor), size));
+            EXPECT_EQ(terminal.faults, 0);
+            const auto rows = shownText(terminal, size);
+            EXPECT_TRUE(shows(rows, s.words)) << s.words;
+            EXPECT_EQ(shows(rows, "Please make this window larger"), small && s.request);
+            if (::testing::Test::HasFailure()) {
+                for (const std::string& row : rows) {
+                    std::cerr << "  |" << row << "|\n";
+                }
+                return;
+            }
+        }
+    }
 }
 
 TEST(TerminalFrameWriterTest, AfterInvalidateTheFrameIsWrittenWhole)
@@ -446,6 +724,7 @@ TEST(TerminalFrameWriterTest, AfterInvalidateTheFrameIsWrittenWhole)
     f.frame();
     f.writer.invalidate();
     Emulator fresh(kBig.rows, kBig.columns);
+    fresh.setOrigin(8, 11);
     fresh.feed(f.writer.write(composeFrame(f.console.screen(), false), kBig));
     EXPECT_EQ(fresh.glyphsWritten, 4);
     EXPECT_EQ(fresh.rowGlyphs(1, 1, 4), U"Ring");

@@ -34,9 +34,16 @@ check() { # description, command...
 }
 screen() { tmux_ capture-pane -p -t game; }
 coloured() { tmux_ capture-pane -p -e -t game; }
-# Row $1 without its trailing blanks (tmux leaves some off, not all).
-row() { screen | sed -n "${1}p" | sed 's/ *$//'; }
-# The text of row $1 from column $2, $3 characters long.
+# The picture stands centred: its first cell at terminal row top+1, column
+# left+1 (set for each screen below).
+top=0
+left=0
+place() { top=$1; left=$2; }
+# Terminal row $1 without its trailing blanks (tmux leaves some off, not all).
+trow() { screen | sed -n "${1}p" | sed 's/ *$//'; }
+# Row $1 of the picture.
+row() { local line; line=$(trow $(($1 + top))); printf '%s' "${line:$left}"; }
+# The text of picture row $1 from column $2, $3 characters long.
 cells() { local line; line=$(row "$1"); printf '%s' "${line:$(($2 - 1)):$3}"; }
 # Waits up to $2 seconds until the screen shows the fixed text $1.
 wait_for() {
@@ -83,10 +90,10 @@ shell() {
 # Row $1 shows text $3 in the colour of SGR $2: the last colour set before it
 # (tmux carries colours on from the rows above).
 in_colour() {
-    local line before prefix
-    line=$(coloured | sed -n "${1}p")
+    local line before prefix r=$(($1 + top))
+    line=$(coloured | sed -n "${r}p")
     before=""
-    (($1 > 1)) && before=$(coloured | sed -n "1,$(($1 - 1))p")
+    ((r > 1)) && before=$(coloured | sed -n "1,$((r - 1))p")
     [[ "$line" == *"$3"* ]] || return 1
     prefix=$before${line%%"$3"*}
     [ "$(printf '%s' "$prefix" | grep -oE $'\e\\[(3|9)[0-7]m' | tail -n 1)" = $'\e['"$2m" ]
@@ -101,14 +108,15 @@ sleep 0.2
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10
 check "the question stands inline right below the prompt" \
-    test "$(row 1)" = "$prompt$game" -a "$(row 2)" = "Do you have a VGA monitor?"
+    test "$(trow 1)" = "$prompt$game" -a "$(trow 2)" = "Do you have a VGA monitor?"
 type_line "Y"
 wait_for "Do you have a VGA monitor? Y" 5 >/dev/null
 sleep 0.3
 check "a wrong answer asks again on the next row" \
-    test "$(row 2)" = "Do you have a VGA monitor? Y" -a "$(row 3)" = "Do you have a VGA monitor?"
+    test "$(trow 2)" = "Do you have a VGA monitor? Y" -a "$(trow 3)" = "Do you have a VGA monitor?"
 type_line "y"
 wait_for "HIGHEST SCORER" 10
+place 5 10 # 80 x 30 in 100 x 40
 check "title line at (4, 13)" test "$(cells 4 13 52)" = "The Rattle's Quarry Wrestling Federation Presents..."
 check "title name at (7, 27)" test "$(cells 7 27 19)" = "RQPA-THE VIDEO GAME"
 check "banner heading at (12, 30)" test "$(cells 12 30 14)" = "HIGHEST SCORER"
@@ -138,6 +146,7 @@ check "the game name is light magenta" in_colour 7 95 "RQPA-THE"
 
 # The title tune plays 7.5 s, then creation.
 wait_for "What is your wrestler's name?" 15
+place 7 10 # 80 x 25 in 100 x 40
 check "creation row 2" test "$(row 2)" = "    This game is based on the Rattle's Quarry Wrestling Federation, a fantasy"
 check "creation row 3" test "$(row 3)" = "wrestling leauge in Tarnby, Westmoria. This time, you create your own wrestler!"
 check "creation row 4" test "$(row 4)" = 'You will fight RQPA greats such as: The Glorious Paladin, Cole "The Adder"'
@@ -147,7 +156,7 @@ check "creation row 7 is blank" test -z "$(row 7)"
 check "the name prompt on row 8" test "$(row 8)" = "What is your wrestler's name?"
 check "the introduction is light cyan" in_colour 3 96 "wrestling"
 check "the prompt is light magenta" in_colour 8 95 "What is"
-check "the cursor waits after the prompt" test "$(tmux_ display -p -t game '#{cursor_y},#{cursor_x},#{cursor_flag}')" = "7,30,1"
+check "the cursor waits after the prompt" test "$(tmux_ display -p -t game '#{cursor_y},#{cursor_x},#{cursor_flag}')" = "14,40,1"
 tmux_ send-keys -t game -l "Ab"
 tmux_ send-keys -t game BSpace
 tmux_ send-keys -t game -l "é"
@@ -156,7 +165,7 @@ check "typing echoes, Backspace takes back, é is typed" test "$(row 8)" = "What
 
 tmux_ send-keys -t game C-c
 wait_for_prompt 5
-check "after Ctrl-C the shell's screen is back" test "$(row 3)" = "Do you have a VGA monitor? y"
+check "after Ctrl-C the shell's screen is back" test "$(trow 3)" = "Do you have a VGA monitor? y"
 check "Ctrl-C ends with status 130" test "$(last_status)" = 130
 shell "stty -a > after.txt"
 check "after Ctrl-C stty -a reads as before" same_settings before.txt after.txt
@@ -168,17 +177,19 @@ sleep 0.2
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "n"
-wait_for "P r o u d l y" 10
-check "4-colour title row 5 spans the width" \
-    test "$(row 5)" = "$(printf '%s' "The Rattle's Quarry Wrestling Federation" | sed 's/./& /g; s/ $//')"
-check "4-colour heading at (12, 13): terminal column 25" test "$(cells 12 25 27)" = "H I G H E S T   S C O R E R"
+wait_for "Ｐｒｏｕｄｌｙ" 10
+place 7 10
+# tmux gives a full-width letter as one character: rows with text are
+# compared whole, positions are counted on the rows of line art alone.
+check "4-colour title row 5 spans the width in full-width letters" \
+    test "$(row 5)" = "Ｔｈｅ　Ｒａｔｔｌｅ＇ｓ　Ｑｕａｒｒｙ　Ｗｒｅｓｔｌｉｎｇ　Ｆｅｄｅｒａｔｉｏｎ"
+check "4-colour heading on row 12 after 24 columns" test "$(row 12)" = "│ │  │                  ＨＩＧＨＥＳＴ　ＳＣＯＲＥＲ                    │  │ │"
 check "4-colour outer corners" corner 1 1 "┌"
-check "  (1,39): column 77 ┐" corner 1 77 "┐"
+check "  (1,39): x = 311 in the right half, column 78 ┐" corner 1 78 "┐"
 check "  (24,1) └" corner 24 1 "└"
-check "  (24,39): column 77 ┘" corner 24 77 "┘"
-check "4-colour middle corners (2,2) and (23,38)" test "$(cells 2 3 1)$(cells 23 75 1)" = "┌┘"
-check "4-colour inner corners (3,3) and (22,37)" test "$(cells 3 5 1)$(cells 22 73 1)" = "┌┘"
-check "the title row's text wins over the outlines" test "$(cells 5 1 1)$(cells 5 3 1)" = "Th"
+check "  (24,39): column 78 ┘" corner 24 78 "┘"
+check "4-colour middle corners (2,2) and (23,38): x = 300 in the right half" test "$(cells 2 3 1)$(cells 23 76 1)" = "┌┘"
+check "4-colour inner corners (3,3) and (22,37): x = 20 in the right half" test "$(cells 3 6 1)$(cells 22 73 1)" = "┌┘"
 wait_for "What is your wrestler's name?" 15 >/dev/null
 tmux_ send-keys -t game C-z
 wait_for "Stopped" 5

@@ -98,6 +98,7 @@ struct TerminalDevice::Impl {
     bool ended = false;
     std::string pendingTranscript; // UTF-8, written with the next present
     bool lineOpen = false;          // the inline text does not end with a line end
+    FrameComposer composer;
     FrameWriter writer;
     TerminalFrame frame;
     bool framePending = false;
@@ -395,7 +396,7 @@ void TerminalDevice::present(const Screen& screen, Moment moment)
         }
         d.enterFullScreen();
     }
-    d.frame = composeFrame(screen, moment == Moment::Wait && !screen.geometry().graphics());
+    d.frame = d.composer.compose(screen, moment == Moment::Wait && !screen.geometry().graphics());
     d.framePending = true;
     if (moment == Moment::Frame && d.now() - d.lastFrameAt < kFrameInterval) {
         return; // goes out before the device next blocks
