@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace rqpa {
 namespace {
@@ -98,6 +101,80 @@ TEST_F(StreamFixture, EndOfInputEndsCleanlyWithAMessageAndFailure)
     });
     EXPECT_NE(status, 0);
     EXPECT_NE(err.contents().find("input ended"), std::string::npos) << err.contents();
+}
+
+// The lines of the output, without their line ends.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+TEST_F(StreamFixture, FinalWordsAreWholeLinesAndNotRepeated)
+{
+    const std::string report = "File not found in module RQPA     at address 0F2A:0430";
+    // On a 40-column graphics screen the picture cuts the report at the
+    // row's end; the final words give it whole once more.
+    EXPECT_NE(test::runToEnd([&] {
+                  console.setMode(1);
+                  console.fatal(ConsoleError::FileNotFound);
+              }),
+              0);
+    const std::vector<std::string> lines = linesOf(out.contents());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), report) << out.contents();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), report), 1) << out.contents();
+}
+
+TEST_F(StreamFixture, FinalWordsOfTheTextScreenStandOnce)
+{
+    EXPECT_EQ(test::runToEnd([&] {
+                  console.printLine("Come back when you want to be realistic.");
+                  console.end();
+              }),
+              0);
+    EXPECT_EQ(out.contents(), "Come back when you want to be realistic.\n");
+}
+
+// As cat does: output that is lost is said on standard error, and the run
+// fails, whether the loss shows while the game goes on or at its end.
+TEST(StreamDeviceTest, TranscriptThatCannotBeWrittenFailsTheRun)
+{
+    struct Run {
+        const char* input;
+        std::function<void(Console&)> body;
+    };
+    const Run runs[] = {
+        {"Ann\nBob\n", [](Console& console) {
+             console.inputText("Name");
+             console.inputText("Name");
+             ADD_FAILURE() << "the run went on after its output was lost";
+         }},
+        {"", [](Console& console) {
+             console.printLine("Bye");
+             console.end();
+         }},
+    };
+    for (const Run& run : runs) {
+        MemoryFile in{run.input};
+        MemoryFile err{""};
+        // A stream opened for reading refuses every write.
+        std::FILE* lost = std::fopen("/dev/null", "r");
+        ASSERT_NE(lost, nullptr);
+        test::TempFolder folder;
+        StreamDevice device{in.file, lost, err.file};
+        Console console{device, ConsoleOptions{folder.path(), nullptr}};
+        EXPECT_NE(test::runToEnd([&] { run.body(console); }), 0) << run.input;
+        EXPECT_NE(err.contents().find("rqpa: write error: "), std::string::npos) << err.contents();
+        std::fclose(lost);
+    }
 }
 
 } // namespace

@@ -106,7 +106,10 @@ void Console::finish(Ending ending)
     }
     device_.present(screen_, Moment::Discard);
     device_.end(ending);
-    throw ProgramEnd{ending.status};
+    // A device that failed while ending (the last of a transcript not
+    // written) makes a run that would succeed fail.
+    const int status = ending.status != 0 ? ending.status : device_.leaving().value_or(0);
+    throw ProgramEnd{status};
 }
 
 } // namespace rqpa

@@ -76,8 +76,10 @@ public:
 
     // The status to end the run with once the person at the device has
     // asked to leave the game (closed the window, pressed its interrupt
-    // key), or none. The console asks after every poll and wait and then
+    // key) or the device can no longer do its work (the stream could not
+    // write), or none. The console asks after every poll and wait and then
     // ends the run itself, writing nothing: a device never ends the program.
+    // Asked once more after end, a failure then turns a status 0 into this.
     virtual std::optional<int> leaving() const { return std::nullopt; }
 
     // The device's clock, which never goes back: real time since the device

@@ -30,6 +30,15 @@ printf 'y\n' | "$game" >out.txt 2>err.txt || status=$?
 check "end of input gives a non-zero status" test "$status" -ne 0
 check "end of input says so" grep -q 'input ended' err.txt
 
+# A transcript that cannot be written: said on standard error, as cat does,
+# and a failure status.
+if [ -w /dev/full ]; then
+    status=0
+    printf 'y\nAnn\n30\n' | "$game" >/dev/full 2>err.txt || status=$?
+    check "a lost transcript gives a non-zero status" test "$status" -ne 0
+    check "a lost transcript says so" grep -q '^rqpa: write error: ' err.txt
+fi
+
 # A missing record: the report in its layout, a non-zero status.
 rm highscor.rqp
 status=0

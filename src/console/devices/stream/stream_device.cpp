@@ -3,23 +3,67 @@
 #include "console/cp437.h"
 #include "console/typed_keys.h"
 
+#include <cerrno>
+#include <cstring>
 
 namespace rqpa {
+namespace {
+
+// The text without the blanks at its end, as a screen row reads.
+std::string_view trimmedEnd(std::string_view text)
+{
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+} // namespace
 
 StreamDevice::StreamDevice(std::FILE* in, std::FILE* out, std::FILE* err) : in_(in), out_(out), err_(err) {}
 
 void StreamDevice::writeOut(std::string_view utf8)
 {
-    std::fwrite(utf8.data(), 1, utf8.size(), out_);
+    // After the first failure nothing more is written: the run is ending.
+    if (writeError_ == 0 && std::fwrite(utf8.data(), 1, utf8.size(), out_) != utf8.size()) {
+        writeError_ = errno != 0 ? errno : EIO;
+    }
+}
+
+void StreamDevice::flushOut()
+{
+    if (writeError_ == 0 && std::fflush(out_) != 0) {
+        writeError_ = errno != 0 ? errno : EIO;
+    }
 }
 
 void StreamDevice::flushLine()
 {
     if (!line_.empty()) {
         writeOut(cp437ToUtf8(line_));
+        lastLine_ = line_;
         line_.clear();
     }
-    std::fflush(out_);
+    flushOut();
+}
+
+void StreamDevice::writeFinalWords(const std::vector<std::string>& words)
+{
+    // Words the transcript ended with stand already; others (a report on a
+    // graphics screen, whose picture cut it at the row's end) come whole.
+    const std::string& shown = line_.empty() ? lastLine_ : line_;
+    if (words.size() == 1 && !trimmedEnd(words[0]).empty() &&
+        trimmedEnd(shown).ends_with(trimmedEnd(words[0]))) {
+        flushLine();
+        return;
+    }
+    if (!line_.empty()) {
+        flushLine();
+        writeOut("\n");
+    }
+    for (const std::string& line : words) {
+        writeOut(cp437ToUtf8(line));
+        writeOut("\n");
+    }
+    flushOut();
 }
 
 void StreamDevice::transcript(std::string_view bytes)
@@ -28,6 +72,7 @@ void StreamDevice::transcript(std::string_view bytes)
         if (c == '\n') {
             writeOut(cp437ToUtf8(line_));
             writeOut("\n");
+            lastLine_ = line_;
             line_.clear();
         } else if (c == '\b') {
             if (!line_.empty()) {
@@ -58,6 +103,7 @@ void StreamDevice::present(const Screen& screen, Moment moment)
         if (!picture.empty()) {
             writeOut(picture);
             writeOut("\n");
+            lastLine_.clear();
         }
         shownAny_ = true;
     }
@@ -125,9 +171,12 @@ bool StreamDevice::waitForInput(std::optional<Instant> deadline)
 
 void StreamDevice::end(const Ending& ending)
 {
-    flushLine();
+    writeFinalWords(ending.finalWords);
     if (!ending.notice.empty()) {
         std::fprintf(err_, "rqpa: %s\n", ending.notice.c_str());
+    }
+    if (writeError_ != 0) {
+        std::fprintf(err_, "rqpa: write error: %s\n", std::strerror(writeError_));
     }
     std::fflush(err_);
 }

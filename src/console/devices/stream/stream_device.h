@@ -4,7 +4,8 @@
 // of each graphics screen (its rows of text) once it is finished. In come
 // lines: each line is the answer to a question, or the key of a pause. No
 // pauses take real time and nothing sounds. At the end of input a run that
-// waits for more ends with a message and a non-zero status.
+// waits for more ends with a message and a non-zero status, and so does a
+// run whose transcript could not be written (a full disk, a closed pipe).
 
 #include "console/device.h"
 
@@ -30,22 +31,31 @@ public:
     void play(std::span<const Note>) override {}
     bool interactive() const override { return false; }
     bool linesAsKeys() const override { return true; }
+    // Once the transcript could not be written, the run ends failing.
+    std::optional<int> leaving() const override
+    {
+        return writeError_ != 0 ? std::optional<int>{1} : std::nullopt;
+    }
     void end(const Ending& ending) override;
 
 private:
     void flushLine();
     void writeOut(std::string_view utf8);
+    void flushOut();
+    void writeFinalWords(const std::vector<std::string>& words);
     bool readLine();
 
     std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;
-    std::string line_; // the transcript's unfinished row, bytes of the set
+    std::string line_;     // the transcript's unfinished row, bytes of the set
+    std::string lastLine_; // the last whole row it wrote, none after a picture
     std::deque<Key> keys_;
     Instant now_{};
     std::uint64_t shownVersion_ = 0;
     bool shownAny_ = false;
     bool inputClosed_ = false;
+    int writeError_ = 0; // errno of the first failed write
 };
 
 } // namespace rqpa
