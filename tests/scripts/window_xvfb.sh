@@ -69,6 +69,36 @@ fail() {
     failures=$((failures + 1))
 }
 
+# --- no display at all: a one-line message and status 1 at once, not a game
+# that runs where nobody sees it (SDL's offscreen driver) ---
+started=$(date +%s%N)
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" </dev/null >"$work/no-display.out" 2>"$work/no-display.err" &
+no_display_pid=$!
+for _ in $(seq 50); do
+    kill -0 "$no_display_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$no_display_pid" 2>/dev/null; then
+    kill -KILL "$no_display_pid"
+    fail "without a display the game is still running after 5 s"
+else
+    wait "$no_display_pid"
+    status=$?
+    elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+    if [ "$status" = 1 ] && [ "$elapsed_ms" -lt 1000 ]; then
+        pass "without a display the game ends with status 1 in $elapsed_ms ms"
+    else
+        fail "without a display the game ended with status $status after $elapsed_ms ms"
+    fi
+    # The last line is the game's (a display library may say something first).
+    if tail -n 1 "$work/no-display.err" | grep -q '^rqpa-window: no display to open the window on' &&
+        [ "$(grep -c '^rqpa-window:' "$work/no-display.err")" = 1 ] && [ ! -s "$work/no-display.out" ]; then
+        pass "without a display the game says so in one line"
+    else
+        fail "without a display the game said: $(cat "$work/no-display.out" "$work/no-display.err")"
+    fi
+fi
+
 # --- the X server: a free display number, told through a file descriptor ---
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!

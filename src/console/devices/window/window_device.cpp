@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace rqpa {
 namespace {
@@ -23,6 +24,34 @@ constexpr int kInterrupted = 128 + SIGINT;
 WindowUnavailable sdlFailure(std::string_view what)
 {
     return WindowUnavailable(std::string(what) + ": " + SDL_GetError());
+}
+
+// SDL falls back to a video driver without a screen when no display can be
+// reached, and the game would then run where nobody sees it. Such a driver
+// is taken only when SDL_VIDEODRIVER names it.
+bool onADisplay()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) {
+        return false;
+    }
+    const std::string_view name = driver;
+    if (name != "offscreen" && name != "dummy") {
+        return true;
+    }
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr) {
+        return false;
+    }
+    std::string_view list = asked;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        if (list.substr(0, comma) == name) {
+            return true;
+        }
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    }
+    return false;
 }
 
 } // namespace
@@ -72,6 +101,10 @@ WindowDevice::SdlSession::SdlSession()
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw sdlFailure("cannot start SDL's video");
+    }
+    if (!onADisplay()) {
+        SDL_Quit();
+        throw WindowUnavailable("no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY leads to one)");
     }
 }
 
