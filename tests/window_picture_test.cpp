@@ -268,19 +268,56 @@ TEST(TitlePictureTest, FourColourOutlinesInTheStartUpColour)
 TEST(DisplayAreaTest, WholeMultiplesOfTheScreenCentredInTheWindow)
 {
     struct Case {
+        int pictureHeight;
         int width;
         int height;
         Area area;
     };
     const Case cases[] = {
-        {640, 480, {0, 0, 640, 480}},     {1280, 960, {0, 0, 1280, 960}},   {1300, 1000, {10, 20, 1280, 960}},
-        {1920, 1080, {320, 60, 1280, 960}}, {800, 480, {80, 0, 640, 480}},  {1279, 959, {319, 239, 640, 480}},
-        // Smaller than the screen: shrunk, still 4:3.
-        {320, 240, {0, 0, 320, 240}},     {400, 240, {40, 0, 320, 240}},    {320, 400, {0, 80, 320, 240}},
+        // Mode 12: the whole 4:3 area.
+        {480, 640, 480, {0, 0, 640, 480}},
+        {480, 1280, 960, {0, 0, 1280, 960}},
+        {480, 1300, 1000, {10, 20, 1280, 960}},
+        {480, 1920, 1080, {320, 60, 1280, 960}},
+        {480, 800, 480, {80, 0, 640, 480}},
+        {480, 1279, 959, {319, 239, 640, 480}},
+        // The 16:10 modes: 640x400 at the same factor, bars above and below.
+        {400, 1280, 960, {0, 80, 1280, 800}},
+        {200, 1280, 960, {0, 80, 1280, 800}},
+        {400, 1000, 600, {180, 100, 640, 400}},
+        {200, 1920, 1440, {0, 120, 1920, 1200}},
+        // Smaller than the screen: shrunk, the same shape.
+        {480, 320, 240, {0, 0, 320, 240}},
+        {480, 400, 240, {40, 0, 320, 240}},
+        {480, 320, 400, {0, 80, 320, 240}},
+        {400, 320, 240, {0, 20, 320, 200}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(displayArea(c.width, c.height), c.area) << c.width << "x" << c.height;
+        EXPECT_EQ(pictureArea(c.pictureHeight, c.width, c.height), c.area)
+            << c.pictureHeight << " rows in " << c.width << "x" << c.height;
     }
+}
+
+// Every pixel row of a picture covers the same number of output rows, and
+// every column the same number of output columns: no row of a glyph or of
+// the cursor comes out thicker than another.
+TEST(DisplayAreaTest, EveryPixelRowAndColumnIsTheSameSize)
+{
+    struct Size {
+        int width;
+        int height;
+    };
+    const Size pictures[] = {{640, 480}, {640, 400}, {320, 400}, {320, 200}, {640, 200}};
+    for (const Size picture : pictures) {
+        for (int factor = 1; factor <= 4; ++factor) {
+            const Area area = pictureArea(picture.height, 640 * factor + 7, 480 * factor + 5);
+            EXPECT_EQ(area.width % picture.width, 0) << picture.width << "x" << picture.height << " at x" << factor;
+            EXPECT_EQ(area.height % picture.height, 0) << picture.width << "x" << picture.height << " at x" << factor;
+        }
+    }
+    const Area text = pictureArea(400, 1280, 960);
+    EXPECT_EQ(text.height / 400, 2) << "640x400 at x2: every row two pixels high";
+    EXPECT_EQ(text.width / 640, 2);
 }
 
 TEST(DisplayAreaTest, TheWindowOpensAtTheLargestWholeFactorTheDesktopHolds)

@@ -202,30 +202,38 @@ take() { # NAME
     import -window "$wid" "$shot"
 }
 
-# The 4:3 area of the picture inside the window, as the window device places
-# it: the largest whole multiple of 640x480 that fits, centred.
-area_x=0 area_y=0 area_w=640 area_h=480
+# Where the window device puts a picture PW x PH pixels large (the mode's
+# own size): the largest whole multiple of 640x480 that fits the window sets
+# the factor; 200-row pictures are doubled in height, every picture is 640
+# wide; centred. Sets area_x, area_y, area_w, area_h.
+scale=1 area_x=0 area_y=0 area_w=640 area_h=480
 measure_window() {
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    local scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+    scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+    place 640 480
+}
+place() { # PW PH
+    local shown_h=$(($2 <= 240 ? 2 * $2 : $2))
     area_w=$((640 * scale))
-    area_h=$((480 * scale))
+    area_h=$((shown_h * scale))
     area_x=$(((WIDTH - area_w) / 2))
     area_y=$(((HEIGHT - area_h) / 2))
 }
 
 # The window pixel at the middle of picture pixel (x, y) of a picture
-# PW x PH pixels large (the mode's own size).
+# PW x PH pixels large.
 at_x() { echo $((area_x + (2 * $1 + 1) * area_w / (2 * $2))); }
 at_y() { echo $((area_y + (2 * $1 + 1) * area_h / (2 * $2))); }
 
 colour_at() { # X Y PW PH
+    place "$3" "$4"
     convert "$shot" -format "%[hex:p{$(at_x "$1" "$3"),$(at_y "$2" "$4")}]" info:
 }
 
 # The colours found in the cell (row, column) of cells CW x CH pixels large.
 cell_colours() { # ROW COLUMN CW CH PW PH
     local x0 x1 y0 y1
+    place "$5" "$6"
     x0=$((area_x + ($2 - 1) * $3 * area_w / $5))
     x1=$((area_x + $2 * $3 * area_w / $5))
     y0=$((area_y + ($1 - 1) * $4 * area_h / $6))
@@ -289,6 +297,35 @@ if wait_for_cell_colour 01-question 1 1 8 16 640 400 AAAAAA 10; then
     pass "the display question in light grey on the start-up screen"
 else
     fail "no light grey question on the start-up screen"
+fi
+
+# Every pixel row the same height: the cursor's two scan lines (cell (1, 28),
+# after the question) are 2 x the factor rows high, and every run of lit
+# rows in the question's cells is a whole multiple of the factor.
+lit_rows() { # ROW COLUMN: the heights of the runs of rows with a lit pixel in that 8x16 cell
+    local x0 y0 w h
+    place 640 400
+    x0=$((area_x + ($2 - 1) * 8 * area_w / 640))
+    y0=$((area_y + ($1 - 1) * 16 * area_h / 400))
+    w=$((8 * area_w / 640))
+    h=$((16 * area_h / 400))
+    convert "$shot" -crop "${w}x${h}+${x0}+${y0}" +repage -threshold 10% -scale "1x${h}!" -threshold 1% \
+        -depth 8 gray:- | od -An -v -tu1 | tr -s ' ' '\n' | grep -v '^$' |
+        awk '{ if ($1 > 0) run++; else if (run) { printf "%d ", run; run = 0 } } END { if (run) printf "%d ", run }'
+}
+take 01-question
+cursor=$(lit_rows 1 28)
+if [ "$cursor" = "$((2 * scale)) " ]; then
+    pass "the cursor is $((2 * scale)) rows high at x$scale"
+else
+    fail "the cursor's rows at x$scale: ${cursor:-none} ($shot)"
+fi
+uneven=$(for column in $(seq 1 26); do lit_rows 1 "$column"; done | tr ' ' '\n' | grep -v '^$' |
+    awk -v s="$scale" '$1 % s != 0' | head -n 1)
+if [ -z "$uneven" ]; then
+    pass "every run of lit rows in the question is a whole multiple of x$scale"
+else
+    fail "a run of $uneven lit rows in the question at x$scale ($shot)"
 fi
 
 type_line y

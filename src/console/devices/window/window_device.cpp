@@ -199,7 +199,7 @@ void WindowDevice::redraw()
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-    const Area area = displayArea(width, height);
+    const Area area = pictureArea(textureHeight_, width, height);
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     if (texture_) {

@@ -1,9 +1,10 @@
 #pragma once
 // The window device: the game in an SDL2 window on a desktop. The screen
 // model is shown pixel for pixel in the console's colours with the glyphs
-// built into the program, every mode at the 4:3 shape of the screen it stood
-// for, scaled by whole factors where the window allows. Keys come from SDL's
-// key and text events, notes go to the speaker.
+// built into the program, scaled by whole factors where the window allows so
+// that every pixel row is as high as the next: mode 12 fills the 4:3 area,
+// the 16:10 modes show 640x400 with bars above and below. Keys come from
+// SDL's key and text events, notes go to the speaker.
 //
 // Closing the window is the player's own way out: the device reports it to
 // the console (`leaving`, status 0), which ends the run at once, writing
