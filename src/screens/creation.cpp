@@ -1,5 +1,6 @@
 #include "screens/creation.h"
 
+#include "core/points.h"
 #include "core/roster.h"
 
 #include <string_view>
@@ -8,12 +9,6 @@ namespace rqpa {
 namespace {
 
 constexpr std::string_view kNoName = "Unknown";
-
-// The 30 points to share out; 0 hit points stands for an even split.
-constexpr float kPoints = 30;
-constexpr float kMostHitPoints = 24;
-constexpr float kFewestHitPoints = 10;
-constexpr float kEvenSplit = 15;
 
 constexpr int kIntroColour = 11;
 constexpr int kNameColour = 13;
@@ -64,26 +59,19 @@ void askName(GameState& state, Console& console)
     console.end();
 }
 
-// The share of points; the program ends here for one out of range. The 0
-// is replaced before the lower bound is tested, so it is the one value
-// below 10 that passes.
+// The share of points (its rule is in core/points.h); the program ends
+// here for one the rule refuses.
 void askHitPoints(GameState& state, Console& console)
 {
     console.setColor(kPointsColour);
     console.printLine("");
     console.printLine("You have 30 pts. to put between Hit Points and Dexterity.");
-    float& hitPoints = state.player.hitPoints;
-    hitPoints = console.inputNumber("How many points for Hit Points");
-    if (hitPoints > kMostHitPoints) {
+    const auto hitPoints = hitPointsOfShare(console.inputNumber("How many points for Hit Points"));
+    if (!hitPoints) {
         refuseShare(console);
     }
-    if (hitPoints == 0) {
-        hitPoints = kEvenSplit;
-    }
-    if (hitPoints < kFewestHitPoints) {
-        refuseShare(console);
-    }
-    state.player.dexterity = kPoints - hitPoints;
+    state.player.hitPoints = *hitPoints;
+    state.player.dexterity = dexterityOfShare(*hitPoints);
 }
 
 void showSummary(const GameState& state, Console& console)
