@@ -13,4 +13,6 @@ void loadOpponent(GameState& state)
     }
 }
 
+void riseAfterVictory(GameState& state) { state.level = state.level + 1; }
+
 } // namespace rqpa

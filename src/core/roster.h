@@ -42,4 +42,7 @@ inline constexpr float kChampionBoutPreset = 6;
 // other level (the championship) the opponent keeps what it held.
 void loadOpponent(GameState& state);
 
+// A won bout takes the player one rung up the ladder.
+void riseAfterVictory(GameState& state);
+
 } // namespace rqpa

@@ -1,6 +1,7 @@
 #include "screens/celebration.h"
 
 #include "core/dice.h"
+#include "core/roster.h"
 #include "record/score_file.h"
 
 namespace rqpa {
@@ -73,9 +74,14 @@ void flashWinner(Console& console, std::string_view name)
 
 void runVictory(GameState& state, Console& console)
 {
-    if (state.display == DisplayKind::Cga4) {
+    const bool cga = state.display == DisplayKind::Cga4;
+    if (cga) {
         showCgaWinner(console, state.player.name);
-        state.level = state.level + 1;
+    } else {
+        showVgaWinner(console, state.player.name);
+    }
+    riseAfterVictory(state);
+    if (cga) {
         console.locate(20, 1);
         console.printLine("Press any key when you are ready for");
         console.printLine("       your next challenge!");
@@ -84,8 +90,6 @@ void runVictory(GameState& state, Console& console)
         console.setMode(2);
         return;
     }
-    showVgaWinner(console, state.player.name);
-    state.level = state.level + 1;
     console.locate(16, 15);
     console.setColor(kPromptColour);
     console.printLine("Press any key when you are ready for your next challenge!");
