@@ -3,7 +3,7 @@
 // the repeats, the hidden names, the level handed to the score update and
 // every way a run ends.
 
-#include "core/phase.h"
+#include "app/flow.h"
 
 #include "core/roster.h"
 #include "record/score_file.h"

@@ -6,10 +6,10 @@
 // the score record must be whole: the old record or the complete new one,
 // read back by the field rules, with no temporary file left beside it.
 
+#include "app/flow.h"
 #include "console/answer.h"
 #include "console/number_format.h"
 #include "console/text_file.h"
-#include "core/phase.h"
 #include "core/roster.h"
 #include "record/score_file.h"
 

@@ -1,3 +1,5 @@
+#include "app/flow.h"
+
 #include "core/bout.h"
 #include "core/phase.h"
 #include "core/roster.h"

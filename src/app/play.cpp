@@ -1,7 +1,7 @@
 #include "app/play.h"
 
 #include "console/console.h"
-#include "core/phase.h"
+#include "app/flow.h"
 
 #include <new>
 

@@ -1,7 +1,6 @@
 #pragma once
-// The stages of a run and the one entry that runs the whole run.
-
-#include "console/console.h"
+// The stages of a run. The bout returns the one that follows it; the order
+// of them all is app/flow.cpp's.
 
 namespace rqpa {
 
@@ -15,9 +14,5 @@ enum class Phase {
     Defeat,
     Championship,
 };
-
-// The whole run, from the display question to the end of the program. It
-// does not return: every run ends inside a phase through Console::end.
-[[noreturn]] void runGame(Console& console);
 
 } // namespace rqpa
