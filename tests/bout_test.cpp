@@ -6,6 +6,7 @@
 
 #include "core/moves.h"
 #include "core/roster.h"
+#include "support/shown_rows.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,11 @@ namespace rqpa {
 namespace {
 
 using test::FedRandom;
+using test::kBlank;
+using test::moveMenuRows;
+using test::shownAboveCursor;
+using test::shownRow;
+using test::ShownRow;
 using test::runToEnd;
 using test::TempFolder;
 using test::TestDevice;
@@ -36,39 +42,6 @@ GameState readyForBout(float level, float hitPoints, std::string name = "Unknown
     state.player.hitPoints = hitPoints;
     state.player.dexterity = 30 - hitPoints;
     return state;
-}
-
-// A row of the screen: its text and the colour of its characters; -1 for a
-// blank row (nothing shows a colour) or a row of mixed colours.
-struct ShownRow {
-    std::string text;
-    int colour;
-    friend bool operator==(const ShownRow&, const ShownRow&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const ShownRow& row)
-{
-    return out << '"' << row.text << "\" in " << row.colour;
-}
-
-constexpr int kBlank = -1;
-
-ShownRow shownRow(const Screen& screen, int row)
-{
-    const std::string text = screen.rowText(row);
-    int colour = kBlank;
-    for (int column = 1; column <= static_cast<int>(text.size()); ++column) {
-        const Cell& cell = screen.cell(row, column);
-        if (cell.byte == ' ') {
-            continue;
-        }
-        if (colour == kBlank) {
-            colour = cell.colour;
-        } else if (colour != cell.colour) {
-            return {text, -2};
-        }
-    }
-    return {text, colour};
 }
 
 // The ring: a console over the test device, its random source fed roll by
@@ -99,18 +72,7 @@ protected:
     void typeRefusedMove(std::string_view answer) { device.answer(answer); }
     void keyForPause() { device.press(Key::Enter); }
 
-    // Rows 1 up to the one above the cursor, which every line end leaves at
-    // column 1.
-    std::vector<ShownRow> shown() const
-    {
-        const Screen& screen = console.screen();
-        EXPECT_EQ(screen.cursorColumn(), 1);
-        std::vector<ShownRow> rows;
-        for (int row = 1; row < screen.cursorRow(); ++row) {
-            rows.push_back(shownRow(screen, row));
-        }
-        return rows;
-    }
+    std::vector<ShownRow> shown() const { return shownAboveCursor(console.screen()); }
     // The last `count` rows above the cursor.
     std::vector<ShownRow> lastShown(std::size_t count) const
     {
@@ -145,30 +107,11 @@ protected:
     std::size_t fed = 0;
 };
 
-const std::vector<ShownRow>& menuRows()
-{
-    static const std::vector<ShownRow> rows{
-        {"", kBlank},
-        {"Move choices:", 13},
-        {"1 or 2: Punch", 13},
-        {"3 or 4: Kick", 13},
-        {"5 or 6: Head Smash", 13},
-        {"7 or 8: Trip", 13},
-        {"9 or 10: Leg Sweep", 13},
-        {"11 or 12: Clothesline", 13},
-        {"13 or 14: Shoulder Block", 13},
-        {"15 or 16: Elbow", 13},
-        {"17: FINISHING MOVE", 13},
-        {"", kBlank},
-    };
-    return rows;
-}
-
 // The rows of the player's turn up to and including the answered question.
 std::vector<ShownRow> playerTurnRows(std::string_view name, std::string_view typed)
 {
     std::vector<ShownRow> rows{{"", kBlank}, {std::string(name) + "'s turn", 14}};
-    rows.insert(rows.end(), menuRows().begin(), menuRows().end());
+    rows.insert(rows.end(), moveMenuRows().begin(), moveMenuRows().end());
     rows.push_back({"Which move? " + std::string(typed), 13});
     return rows;
 }
@@ -977,14 +920,14 @@ TEST_F(Ring, LastMoveAndNamedMoveCarryIntoTheNextBout)
         std::find(lines.begin(), lines.end(), "Vic Tempest awaits you on the opposite side of the ring.");
     ASSERT_NE(opening, lines.end());
     std::vector<std::string> expected{"", "Unknown's turn"};
-    for (const ShownRow& row : menuRows()) {
+    for (const ShownRow& row : moveMenuRows()) {
         expected.push_back(row.text);
     }
     expected.push_back("Which move? 17");
     expected.push_back("Don't do the same move.");
     expected.push_back("");
     expected.push_back("Unknown's turn");
-    for (const ShownRow& row : menuRows()) {
+    for (const ShownRow& row : moveMenuRows()) {
         expected.push_back(row.text);
     }
     expected.push_back("Which move? 18");
@@ -995,7 +938,7 @@ TEST_F(Ring, LastMoveAndNamedMoveCarryIntoTheNextBout)
     // A landed move: the player moves again, and the input runs out there.
     expected.push_back("");
     expected.push_back("Unknown's turn");
-    for (const ShownRow& row : menuRows()) {
+    for (const ShownRow& row : moveMenuRows()) {
         expected.push_back(row.text);
     }
     expected.push_back("Which move? ");

@@ -3,6 +3,7 @@
 
 #include "core/commentary.h"
 
+#include "support/shown_rows.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +15,13 @@ namespace rqpa {
 namespace {
 
 using test::FedRandom;
+using test::kBlank;
+using test::moveMenuRows;
+using test::shownAboveCursor;
+using test::ShownRow;
 using test::runToEnd;
 using test::TempFolder;
 using test::TestDevice;
-
-// A row of the screen: its text and the colour of its characters; -1 for a
-// blank row (nothing shows a colour) or a row of mixed colours.
-struct ShownRow {
-    std::string text;
-    int colour;
-    friend bool operator==(const ShownRow&, const ShownRow&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const ShownRow& row)
-{
-    return out << '"' << row.text << "\" in " << row.colour;
-}
 
 class CommentaryTest : public ::testing::Test {
 protected:
@@ -46,32 +38,7 @@ protected:
         return ConsoleOptions{folder.path(), std::move(source)};
     }
 
-    // Rows 1 up to the one above the cursor, which every line end leaves at
-    // column 1.
-    std::vector<ShownRow> shown() const
-    {
-        const Screen& screen = console.screen();
-        EXPECT_EQ(screen.cursorColumn(), 1);
-        std::vector<ShownRow> rows;
-        for (int row = 1; row < screen.cursorRow(); ++row) {
-            const std::string text = screen.rowText(row);
-            int colour = -1;
-            for (int column = 1; column <= static_cast<int>(text.size()); ++column) {
-                const Cell& cell = screen.cell(row, column);
-                if (cell.byte == ' ') {
-                    continue;
-                }
-                if (colour == -1) {
-                    colour = cell.colour;
-                } else if (colour != cell.colour) {
-                    colour = -2;
-                    break;
-                }
-            }
-            rows.push_back({text, colour < 0 ? -1 : colour});
-        }
-        return rows;
-    }
+    std::vector<ShownRow> shown() const { return shownAboveCursor(console.screen()); }
 
     TempFolder folder;
     TestDevice device;
@@ -79,8 +46,6 @@ protected:
     Console console;
     Commentary commentary{console};
 };
-
-constexpr int kBlank = -1;
 
 TEST_F(CommentaryTest, TurnHeaderIsABlankLineAndTheNameInYellow)
 {
@@ -92,21 +57,7 @@ TEST_F(CommentaryTest, TurnHeaderIsABlankLineAndTheNameInYellow)
 TEST_F(CommentaryTest, MoveMenuIsTwelveLinesInLightMagenta)
 {
     commentary.moveMenu();
-    const std::vector<ShownRow> expected{
-        {"", kBlank},
-        {"Move choices:", 13},
-        {"1 or 2: Punch", 13},
-        {"3 or 4: Kick", 13},
-        {"5 or 6: Head Smash", 13},
-        {"7 or 8: Trip", 13},
-        {"9 or 10: Leg Sweep", 13},
-        {"11 or 12: Clothesline", 13},
-        {"13 or 14: Shoulder Block", 13},
-        {"15 or 16: Elbow", 13},
-        {"17: FINISHING MOVE", 13},
-        {"", kBlank},
-    };
-    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(shown(), moveMenuRows());
     // The move question goes on the very next row.
     EXPECT_EQ(console.screen().cursorRow(), 13);
     EXPECT_EQ(console.screen().foreground(), 13);
