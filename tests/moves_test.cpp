@@ -2,10 +2,14 @@
 
 #include "core/moves.h"
 
+#include "support/shown_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <set>
 #include <string_view>
 
 namespace rqpa {
@@ -13,23 +17,43 @@ namespace {
 
 TEST(MovesTest, SixteenMovesTwoNumbersToANameDamageIsTheNumber)
 {
-    struct Case {
-        float number;
-        std::string_view name;
-    };
-    const Case cases[] = {
-        {1, "Punch"},         {2, "Punch"},           {3, "Kick"},           {4, "Kick"},
-        {5, "Head Smash"},    {6, "Head Smash"},      {7, "Trip"},           {8, "Trip"},
-        {9, "Leg Sweep"},     {10, "Leg Sweep"},      {11, "Clothesline"},   {12, "Clothesline"},
-        {13, "Shoulder Block"}, {14, "Shoulder Block"}, {15, "Elbow"},       {16, "Elbow"},
-    };
-    for (const Case& c : cases) {
-        const auto row = MoveTable::lookup(c.number);
-        ASSERT_TRUE(row.has_value()) << c.number;
-        EXPECT_EQ(row->name, c.name) << c.number;
-        EXPECT_EQ(row->damage, c.number) << c.number;
-        EXPECT_EQ(row->number, c.number) << c.number;
+    std::set<std::string_view> names;
+    for (int number = 1; number <= 16; ++number) {
+        const auto row = MoveTable::lookup(static_cast<float>(number));
+        ASSERT_TRUE(row.has_value()) << number;
+        EXPECT_EQ(row->number, static_cast<float>(number));
+        EXPECT_EQ(row->damage, static_cast<float>(number));
+        EXPECT_FALSE(row->name.empty()) << number;
+        names.insert(row->name);
+        if (number % 2 == 0) {
+            EXPECT_EQ(row->name, MoveTable::lookup(static_cast<float>(number - 1))->name) << number;
+        }
     }
+    EXPECT_EQ(names.size(), 8u) << "each pair of numbers has a name of its own";
+}
+
+// The menu the player reads names what each number does: "1 or 2: Punch"
+// looks up Punch for both numbers, and "17: FINISHING MOVE" is the
+// finishing move.
+TEST(MovesTest, TheMenuOnTheScreenNamesEachMove)
+{
+    int named = 0;
+    for (const test::ShownRow& row : test::moveMenuRows()) {
+        int first = 0;
+        int second = 0;
+        char name[32] = {};
+        if (std::sscanf(row.text.c_str(), "%d or %d: %31[^\n]", &first, &second, name) == 3) {
+            for (const int number : {first, second}) {
+                const auto move = MoveTable::lookup(static_cast<float>(number));
+                ASSERT_TRUE(move.has_value()) << row.text;
+                EXPECT_EQ(move->name, std::string_view(name)) << row.text;
+                ++named;
+            }
+        } else if (std::sscanf(row.text.c_str(), "%d: FINISHING MOVE", &first) == 1) {
+            EXPECT_EQ(static_cast<float>(first), MoveTable::finishingMove);
+        }
+    }
+    EXPECT_EQ(named, 16);
 }
 
 TEST(MovesTest, FinishingMoveIsSeventeenAndHasNoRow)

@@ -65,15 +65,24 @@ std::set<std::uint32_t> coloursInCell(const Picture& picture, const Screen& scre
     return colours;
 }
 
-TEST(ConsoleColourTest, TheSixteenColoursExactly)
+// The colours by the old display's rule rather than a copy of the table:
+// bits 0, 1 and 2 turn on blue, green and red at two thirds, bit 3 adds a
+// third to every channel; brown (6) alone has its green at one third.
+TEST(ConsoleColourTest, TheSixteenColoursFollowTheDisplaysRule)
 {
-    const std::uint32_t expected[16] = {
-        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-    };
     for (int colour = 0; colour < 16; ++colour) {
-        EXPECT_EQ(hex(consoleRgb(static_cast<std::uint8_t>(colour))), hex(expected[colour])) << "colour " << colour;
+        const std::uint32_t bright = (colour & 8) != 0 ? 0x55 : 0;
+        const std::uint32_t blue = ((colour & 1) != 0 ? 0xAA : 0) + bright;
+        std::uint32_t green = ((colour & 2) != 0 ? 0xAA : 0) + bright;
+        const std::uint32_t red = ((colour & 4) != 0 ? 0xAA : 0) + bright;
+        if (colour == 6) {
+            green = 0x55;
+        }
+        EXPECT_EQ(hex(consoleRgb(static_cast<std::uint8_t>(colour))), hex(red << 16 | green << 8 | blue))
+            << "colour " << colour;
     }
+    EXPECT_EQ(hex(consoleRgb(6)), hex(0xAA5500)) << "brown";
+    EXPECT_EQ(hex(consoleRgb(14)), hex(0xFFFF55)) << "yellow";
 }
 
 TEST(ScreenPictureTest, EachModeAtItsOwnSize)
