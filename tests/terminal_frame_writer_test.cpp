@@ -161,12 +161,14 @@ private:
 
     std::size_t glyph(std::string_view bytes, std::size_t i)
     {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        for (std::size_t k = 1; k < length; ++k) {
-            code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        // Output that is no valid UTF-8 is a fault of the writer.
+        const Utf8Step step = decodeUtf8(bytes.substr(i));
+        if (step.kind != Utf8Step::Kind::Character) {
+            ++faults;
+            return i + step.length;
         }
+        const char32_t code = step.character;
+        const std::size_t length = step.length;
         if (row >= 1 && row <= rows_ && column >= 1 && column <= columns_) {
             cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))] = {code, foreground_, background_};
         } else {
