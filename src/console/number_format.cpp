@@ -1,6 +1,7 @@
 #include "console/number_format.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -184,11 +185,21 @@ NumberPrefix NumberScanner::result() const
     decimal += std::to_string(shift);
 
     double magnitude = 0;
+    bool outOfRange = false;
+#if defined(__cpp_lib_to_chars)
     const auto [end, error] = std::from_chars(decimal.data(), decimal.data() + decimal.size(), magnitude);
-    if (error == std::errc::result_out_of_range) {
+    outOfRange = error == std::errc::result_out_of_range;
+    (void)end;
+#else
+    // The WebAssembly build's library reads no floating point with
+    // from_chars; strtod rounds as exactly (the program keeps the C locale).
+    errno = 0;
+    magnitude = std::strtod(decimal.c_str(), nullptr);
+    outOfRange = errno == ERANGE;
+#endif
+    if (outOfRange) {
         magnitude = shift > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
-    (void)end;
     return {length_, negative_ ? -magnitude : magnitude};
 }
 
