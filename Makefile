@@ -1,18 +1,28 @@
-# The two commands of the project:
-#   make play   build the game and play it in this terminal
-#   make test   build everything and run every test, then again with sanitizers
-# Both install what a fresh Debian machine lacks first.
+# The commands of the project:
+#   make play      build the game and play it in this terminal
+#   make test      build everything and run every test, then again with
+#                  sanitizers, then the web page's tests in a browser
+#   make web       build the web page in build-web/
+#   make play-web  serve the web page on this machine and say where
+# Each installs what a fresh Debian machine lacks first.
 #   make install / make uninstall   PREFIX (default /usr/local) and DESTDIR
 
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
+WEB_BUILD   ?= build-web
 PLAY_DIR    ?= play
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages: to build and play, and the extra ones the tests use.
 PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev zlib1g-dev console-setup-linux
+# The web page: Emscripten builds it (its tools run on Node.js); the tests
+# drive Debian's Chromium with puppeteer-core from npm. A Node.js from outside
+# Debian brings its own npm, which Debian's npm would replace, so npm is asked
+# for only where there is none.
+WEB_PACKAGES := cmake g++ make zlib1g-dev console-setup-linux emscripten nodejs python3
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium $(if $(shell command -v npm 2>/dev/null),,npm)
 TEST_PACKAGES := $(PLAY_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xdotool imagemagick \
-                 x11-apps python3 man-db desktop-file-utils clang libclang-rt-14-dev
+                 x11-apps python3 man-db desktop-file-utils clang libclang-rt-14-dev $(WEB_TEST_PACKAGES)
 
 # The test and CI builds: everything, with warnings as errors. A player's
 # build (make play, make install) leaves the tests, the benchmarks and
@@ -20,7 +30,7 @@ TEST_PACKAGES := $(PLAY_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux 
 TEST_CONFIG := -DBUILD_TESTING=ON -DRQPA_BENCH=ON -DRQPA_WERROR=ON
 PLAY_CONFIG := -DBUILD_TESTING=OFF -DRQPA_BENCH=OFF -DRQPA_WERROR=OFF
 
-.PHONY: all build play test test-release test-asan deps-play deps-test bench clean install uninstall
+.PHONY: all build play test test-release test-asan deps-play deps-test deps-web bench clean install uninstall test-web web play-web
 
 all: build
 
@@ -33,6 +43,9 @@ deps-play:
 
 deps-test:
 	@scripts/install-packages.sh $(TEST_PACKAGES)
+
+deps-web:
+	@scripts/install-packages.sh $(WEB_PACKAGES)
 
 # The score record lives in $(PLAY_DIR)/highscor.rqp; the first play seeds it
 # from the starter record (the game itself never creates it). Only the game
@@ -47,7 +60,7 @@ play: deps-play
 	@test -e $(PLAY_DIR)/highscor.rqp || cp data/highscor.rqp $(PLAY_DIR)/highscor.rqp
 	@trap : INT; cd $(PLAY_DIR) && ../$(BUILD)/rqpa; status=$$?; [ $$status -eq 130 ] || exit $$status
 
-test: deps-test test-release test-asan
+test: deps-test test-release test-asan test-web
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -58,8 +71,34 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The page a player builds leaves -Werror out; the tests' build has it.
+WEB_CONFIG ?= -DRQPA_WERROR=OFF
+
+# Emscripten's tools find Debian's JavaScript modules (acorn) here whichever
+# Node.js runs them.
+WEB_ENV := NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+web: deps-web
+	@echo "Building the web page (the log is in $(WEB_BUILD)/build.log)..."
+	@mkdir -p $(WEB_BUILD)
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(WEB_CONFIG) >$(WEB_BUILD)/build.log 2>&1 \
+		|| { cat $(WEB_BUILD)/build.log; exit 1; }
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) >>$(WEB_BUILD)/build.log 2>&1 || { cat $(WEB_BUILD)/build.log; exit 1; }
+	@echo "The page is $(WEB_BUILD)/index.html with index.js and index.wasm. Serve the folder over HTTP"
+	@echo "(make play-web, or python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)) and open it in a browser."
+
+play-web: web
+	@scripts/serve-web.sh $(WEB_BUILD)
+
+# The browser tests: their npm tooling is installed from its lock file, with
+# no install scripts (nothing downloads a browser).
+test-web: deps-test
+	@$(MAKE) --no-print-directory web WEB_CONFIG=-DRQPA_WERROR=ON
+	cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error
+	cd tests/web && RQPA_WEB_BUILD=$(abspath $(WEB_BUILD)) node --test page.test.js
+
 bench: deps-test build
 	scripts/run-benchmarks.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

@@ -6,7 +6,7 @@
 // scripts and the test device for the tests.
 //
 // The devices: terminal (devices/terminal), stream (devices/stream), window
-// (devices/window), and the test device (tests/support). A capability a
+// (devices/window), web (devices/web), and the test device (tests/support). A capability a
 // device lacks has a harmless default below, so a device overrides only
 // what it does.
 

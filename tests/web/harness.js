@@ -1,0 +1,301 @@
+// What the page's tests share: the built page served on this machine only,
+// headless Chromium driven by puppeteer-core (Debian's Chromium; nothing is
+// downloaded), a fixed clock for the page, a record of what the page hands
+// to WebAudio and of the timers it runs, the canvas read from screenshots,
+// and the screen's text from the page's text alternative of the canvas.
+
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+
+import puppeteer from 'puppeteer-core';
+
+// The console's colours 0..15 as 0xRRGGBB.
+export const kColours = [
+    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+];
+
+// The moment the page's clock shows (local time): the game seeds its random
+// source from it, so every run of a test plays the same game, and dates the
+// record with it.
+export const kFixedClock = { year: 2026, month: 1, day: 2, hour: 3, minute: 4, second: 5, millisecond: 6 };
+export const kFixedDate = '01-02-2026';
+
+// A step of the page that does not come within this long is a failure.
+const kStepTimeout = 60000;
+
+export function webBuild() {
+    const folder = process.env.RQPA_WEB_BUILD || fileURLToPath(new URL('../../build-web', import.meta.url));
+    if (!fs.existsSync(path.join(folder, 'index.html'))) {
+        throw new Error(`no built page in ${folder}: run make web first`);
+    }
+    return folder;
+}
+
+// python3's http.server on 127.0.0.1 at a port the system picks.
+export async function startServer(folder) {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder], {
+        stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const port = await new Promise((resolve, reject) => {
+        let seen = '';
+        server.stdout.on('data', (chunk) => {
+            seen += chunk;
+            const found = /port (\d+)/.exec(seen);
+            if (found) {
+                resolve(Number(found[1]));
+            }
+        });
+        server.on('exit', (code) => reject(new Error(`the web server ended (${code}) before it served`)));
+        setTimeout(() => reject(new Error('the web server did not start')), 10000);
+    });
+    server.stderr.resume(); // its request log
+    return {
+        url: `http://127.0.0.1:${port}/`,
+        stop() {
+            server.kill();
+        },
+    };
+}
+
+export async function startBrowser() {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rqpa-chromium-'));
+    const args = [
+        '--disable-gpu',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        `--user-data-dir=${profile}`,
+    ];
+    if (process.getuid && process.getuid() === 0) {
+        args.push('--no-sandbox'); // Chromium's sandbox refuses to run as root
+    }
+    const browser = await puppeteer.launch({
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        args,
+    });
+    return {
+        browser,
+        async close() {
+            await browser.close();
+            fs.rmSync(profile, { recursive: true, force: true });
+        },
+    };
+}
+
+// Runs in the page before its own scripts, at every load.
+function instrumentPage(clock) {
+    const watch = { oscillators: [], audioContexts: 0, callbacks: 0, keys: 0 };
+    window.rqpaWatch = watch;
+
+    // The clock the game reads (a new Date) shows the fixed moment; Date.now
+    // keeps running for the rest of the page, the file system's timestamps
+    // included, by which the stored record's changes are found.
+    const fixed = new Date(clock.year, clock.month - 1, clock.day, clock.hour, clock.minute, clock.second,
+        clock.millisecond).getTime();
+    const RealDate = Date;
+    window.Date = class extends RealDate {
+        constructor(...given) {
+            if (given.length === 0) {
+                super(fixed);
+            } else {
+                super(...given);
+            }
+        }
+    };
+
+    for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame', 'requestIdleCallback']) {
+        const schedule = window[name];
+        if (schedule) {
+            window[name] = function (callback, ...rest) {
+                return schedule.call(window, function (...values) {
+                    watch.callbacks++;
+                    return callback.apply(this, values);
+                }, ...rest);
+            };
+        }
+    }
+
+    document.addEventListener('keydown', () => watch.keys++, true);
+
+    const RealContext = window.AudioContext;
+    if (RealContext) {
+        window.AudioContext = class extends RealContext {
+            constructor(...given) {
+                super(...given);
+                watch.audioContexts++;
+            }
+        };
+        const create = RealContext.prototype.createOscillator;
+        RealContext.prototype.createOscillator = function () {
+            const oscillator = create.call(this);
+            const note = { keysBefore: watch.keys };
+            watch.oscillators.push(note);
+            const start = oscillator.start;
+            const stop = oscillator.stop;
+            oscillator.start = function (when) {
+                note.frequency = oscillator.frequency.value;
+                note.type = oscillator.type;
+                note.start = when;
+                return start.call(oscillator, when);
+            };
+            oscillator.stop = function (when) {
+                note.stop = when;
+                return stop.call(oscillator, when);
+            };
+            return oscillator;
+        };
+    }
+}
+
+// A page of its own storage (a fresh browser context) with the game loaded
+// and waiting for the first answer.
+export async function openGame(browser, url, viewport = { width: 1400, height: 1100 }) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    page.setDefaultTimeout(kStepTimeout);
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+    await page.evaluateOnNewDocument(instrumentPage, kFixedClock);
+    await page.goto(url);
+    await keyWait(page);
+    return { page, context, problems };
+}
+
+// Until the game waits for a key with every key typed so far taken.
+export async function keyWait(page) {
+    await page.waitForSelector('#screen[data-waiting="key"]');
+}
+
+// Types the text as keys, then Enter, and waits for the next key wait.
+export async function answer(page, text) {
+    await page.keyboard.type(text);
+    await page.keyboard.press('Enter');
+    await keyWait(page);
+}
+
+// The screen's rows as the page's text alternative holds them.
+export async function screenRows(page) {
+    const text = await page.$eval('#screen-text', (element) => element.textContent);
+    return text.split('\n');
+}
+
+export async function waitForText(page, words) {
+    await page.waitForFunction((wanted) => document.getElementById('screen-text').textContent.includes(wanted), {},
+        words);
+}
+
+// The canvas as Chromium shows it, from a screenshot of its area.
+export async function canvasShot(page) {
+    const canvas = await page.$('#screen');
+    const box = await canvas.boundingBox();
+    const shot = decodePng(await page.screenshot({ clip: box, type: 'png' }));
+    const size = await page.$eval('#screen', (element) => ({ width: element.width, height: element.height }));
+    return {
+        box,
+        shot,
+        // The colour shown for pixel (x, y) of the screen model: the middle
+        // of the area it covers on the page.
+        pixel(x, y) {
+            const sx = Math.floor(((x + 0.5) * shot.width) / size.width);
+            const sy = Math.floor(((y + 0.5) * shot.height) / size.height);
+            return shot.rgb(sx, sy);
+        },
+        size,
+    };
+}
+
+// The record as the browser stores it (Emscripten's IDBFS database of the
+// record's folder).
+export async function storedRecord(page) {
+    return page.evaluate(
+        () =>
+            new Promise((resolve, reject) => {
+                const open = indexedDB.open('/record');
+                open.onerror = () => reject(new Error('no record database'));
+                open.onsuccess = () => {
+                    const store = open.result.transaction('FILE_DATA').objectStore('FILE_DATA');
+                    const read = store.get('/record/highscor.rqp');
+                    read.onerror = () => reject(new Error('no stored record'));
+                    read.onsuccess = () =>
+                        resolve(read.result ? Array.from(read.result.contents) : null);
+                };
+            }),
+    );
+}
+
+export function hex(rgb) {
+    return '#' + rgb.toString(16).padStart(6, '0');
+}
+
+// An 8-bit RGB or RGBA PNG, as Chromium's screenshots are.
+export function decodePng(buffer) {
+    let offset = 8;
+    let width = 0;
+    let height = 0;
+    let colourType = 0;
+    const data = [];
+    while (offset < buffer.length) {
+        const length = buffer.readUInt32BE(offset);
+        const type = buffer.toString('ascii', offset + 4, offset + 8);
+        const body = buffer.subarray(offset + 8, offset + 8 + length);
+        if (type === 'IHDR') {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            colourType = body[9];
+            if (body[8] !== 8 || (colourType !== 2 && colourType !== 6) || body[12] !== 0) {
+                throw new Error('a PNG of a kind the tests do not read');
+            }
+        } else if (type === 'IDAT') {
+            data.push(body);
+        } else if (type === 'IEND') {
+            break;
+        }
+        offset += 12 + length;
+    }
+    const channels = colourType === 6 ? 4 : 3;
+    const stride = width * channels;
+    const raw = zlib.inflateSync(Buffer.concat(data));
+    const pixels = Buffer.alloc(stride * height);
+    for (let y = 0; y < height; ++y) {
+        const filter = raw[y * (stride + 1)];
+        const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+        const out = pixels.subarray(y * stride, (y + 1) * stride);
+        const above = y > 0 ? pixels.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+        for (let i = 0; i < stride; ++i) {
+            const a = i >= channels ? out[i - channels] : 0;
+            const b = above[i];
+            const c = i >= channels ? above[i - channels] : 0;
+            let predicted = 0;
+            if (filter === 1) {
+                predicted = a;
+            } else if (filter === 2) {
+                predicted = b;
+            } else if (filter === 3) {
+                predicted = (a + b) >> 1;
+            } else if (filter === 4) {
+                const p = a + b - c;
+                const pa = Math.abs(p - a);
+                const pb = Math.abs(p - b);
+                const pc = Math.abs(p - c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            out[i] = (line[i] + predicted) & 0xff;
+        }
+    }
+    return {
+        width,
+        height,
+        rgb(x, y) {
+            const at = y * stride + x * channels;
+            return (pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2];
+        },
+    };
+}

@@ -1,0 +1,261 @@
+// The game on its web page, in headless Chromium: the pictures of both
+// presentations, a whole run typed at the keyboard to its defeat, the record
+// stored in the browser and shown after a reload, the tune handed to
+// WebAudio, and a waiting game that leaves the browser idle.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import {
+    answer,
+    canvasShot,
+    hex,
+    kColours,
+    kFixedDate,
+    keyWait,
+    openGame,
+    screenRows,
+    startBrowser,
+    startServer,
+    storedRecord,
+    waitForText,
+    webBuild,
+} from './harness.js';
+
+// The outlines of the title, (x, y) corners in their console colours.
+const kVgaOutlines = [
+    { left: 1, top: 1, right: 601, bottom: 451, colour: 12 },
+    { left: 25, top: 20, right: 575, bottom: 420, colour: 15 },
+    { left: 50, top: 40, right: 550, bottom: 390, colour: 9 },
+];
+// Mode 1 as the title leaves it: colour 3 of palette 1, light grey.
+const kCgaOutlines = [
+    { left: 1, top: 1, right: 311, bottom: 191, colour: 7 },
+    { left: 10, top: 10, right: 300, bottom: 180, colour: 7 },
+    { left: 20, top: 20, right: 290, bottom: 170, colour: 7 },
+];
+
+// Each outline's four corners in its colour, with nothing drawn just
+// outside them (diagonally, where no side of the outline runs).
+function checkOutlines(picture, outlines) {
+    for (const outline of outlines) {
+        for (const [x, y, dx, dy] of [
+            [outline.left, outline.top, -1, -1],
+            [outline.right, outline.top, 1, -1],
+            [outline.left, outline.bottom, -1, 1],
+            [outline.right, outline.bottom, 1, 1],
+        ]) {
+            assert.equal(hex(picture.pixel(x, y)), hex(kColours[outline.colour]), `corner (${x}, ${y})`);
+            assert.equal(hex(picture.pixel(x + dx, y + dy)), hex(kColours[0]), `outside the corner (${x}, ${y})`);
+        }
+    }
+}
+
+// The last row with something on it: the prompt while the game asks.
+function lastRow(rows) {
+    return rows.filter((row) => row.trim() !== '').at(-1) ?? '';
+}
+
+let server;
+let chromium;
+
+before(async () => {
+    server = await startServer(webBuild());
+    chromium = await startBrowser();
+});
+
+after(async () => {
+    await chromium?.close();
+    server?.stop();
+});
+
+describe('the 16-colour presentation, a whole run to the defeat', () => {
+    let game;
+    let page;
+
+    before(async () => {
+        game = await openGame(chromium.browser, server.url);
+        page = game.page;
+
+    });
+
+    after(async () => {
+        await game?.context.close();
+    });
+
+    it('leaves the browser idle while it waits at a prompt', async () => {
+        assert.deepEqual(lastRow(await screenRows(page)), 'Do you have a VGA monitor?');
+        const client = await page.createCDPSession();
+        await client.send('Performance.enable');
+        const busy = async () => {
+            const { metrics } = await client.send('Performance.getMetrics');
+            return metrics.find((metric) => metric.name === 'TaskDuration').value;
+        };
+        const callbacksBefore = await page.evaluate(() => window.rqpaWatch.callbacks);
+        const busyBefore = await busy();
+        await new Promise((resolve) => setTimeout(resolve, 2000));
+        const busyAfter = await busy();
+        const callbacksAfter = await page.evaluate(() => window.rqpaWatch.callbacks);
+        assert.equal(callbacksAfter - callbacksBefore, 0, 'timer or frame callbacks ran while the game waited');
+        // Chromium's own work for the page over the two seconds: a page that
+        // polled would be busy for a good part of them.
+        assert.ok(busyAfter - busyBefore < 0.05, `the page was busy ${busyAfter - busyBefore} s of 2 s`);
+        await client.detach();
+    });
+
+    it('takes the keyboard focus on load', async () => {
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    });
+
+    it('makes no sound before the first key', async () => {
+        assert.equal(await page.evaluate(() => window.rqpaWatch.audioContexts), 0);
+    });
+
+    it('shows the title outlines and the title line in their colours, at a whole scale, centred', async () => {
+        await page.keyboard.type('y');
+        await page.keyboard.press('Enter');
+        await waitForText(page, 'HIGHEST SCORER');
+        const picture = await canvasShot(page);
+        assert.deepEqual(picture.size, { width: 640, height: 480 });
+        // 1400x1100 holds the 640x480 screen twice over, in the middle.
+        assert.equal(picture.shot.width, 1280);
+        assert.equal(picture.shot.height, 960);
+        assert.equal(picture.box.x, (1400 - 1280) / 2);
+        checkOutlines(picture, kVgaOutlines);
+        // Every pixel of the screen's corner stands whole, two by two.
+        for (const [x, y] of [[2, 2], [3, 2], [2, 3], [3, 3]]) {
+            assert.equal(hex(picture.shot.rgb(x, y)), hex(kColours[12]));
+        }
+        // Row 4, columns 13 to 64: the title line, yellow on black only.
+        let lit = 0;
+        for (let y = 48; y < 64; ++y) {
+            for (let x = 96; x < 512; ++x) {
+                const shown = picture.pixel(x, y);
+                if (shown !== kColours[0]) {
+                    assert.equal(hex(shown), hex(kColours[14]), `title line pixel (${x}, ${y})`);
+                    ++lit;
+                }
+            }
+        }
+        assert.ok(lit > 1000, `only ${lit} pixels of the title line are lit`);
+    });
+
+    it('hands the title tune to WebAudio: 25 square notes, 7.5 s in all', async () => {
+        await keyWait(page); // creation asks for the name once the tune has played
+        const notes = await page.evaluate(() => window.rqpaWatch.oscillators);
+        assert.equal(notes.length, 25);
+        let total = 0;
+        notes.forEach((note, index) => {
+            assert.equal(note.type, 'square');
+            assert.ok(note.keysBefore > 0, 'a note before the first key');
+            // Equal temperament: a whole number of semitones from C of octave 4.
+            const semitones = 12 * Math.log2(note.frequency / (4186 / 4));
+            assert.ok(Math.abs(semitones - Math.round(semitones)) < 1e-3, `note ${index} at ${note.frequency} Hz`);
+            if (index > 0) {
+                assert.ok(Math.abs(note.start - notes[index - 1].stop) < 1e-6, `a gap before note ${index}`);
+            }
+            total += note.stop - note.start;
+        });
+        assert.ok(Math.abs(total - 7.5) < 1e-6, `the tune lasts ${total} s`);
+    });
+
+    let record;
+
+    it('takes typed answers through the whole creation', async () => {
+        assert.equal(lastRow(await screenRows(page)), "What is your wrestler's name?");
+        await answer(page, '"Doe, John"');
+        assert.equal(lastRow(await screenRows(page)), 'How many points for Hit Points?');
+        await answer(page, 'ten');
+        const rows = await screenRows(page);
+        assert.equal(rows.filter((row) => row.trim() !== '').at(-2), 'Redo from start');
+        assert.equal(lastRow(rows), 'How many points for Hit Points?');
+        await answer(page, '10');
+        const summary = await screenRows(page);
+        assert.ok(summary.includes('Wrestler  : Doe, John'), summary.join('\n'));
+        assert.ok(summary.includes('Hit Points: 10'));
+        assert.ok(summary.includes('Dexterity : 20'));
+        assert.equal(lastRow(summary), 'Is this correct?');
+        await page.keyboard.type('y');
+        await page.keyboard.press('Enter');
+    });
+
+    it('plays a bout to the defeat by typed moves', async () => {
+        // Moves of 100 and more are always blocked, so the opponent wins.
+        let move = 100;
+        let turns = 0;
+        for (let waits = 0; ; ++waits) {
+            assert.ok(waits < 2000, 'the bout did not end');
+            await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
+            if (await page.$('#play-again')) {
+                break;
+            }
+            if (lastRow(await screenRows(page)) === 'Which move?') {
+                await page.keyboard.type(String(move));
+                await page.keyboard.press('Enter');
+                move = move === 100 ? 101 : 100;
+                ++turns;
+            } else {
+                await page.keyboard.type(' ');
+            }
+        }
+        assert.ok(turns > 0, 'the player had no turn');
+        record = await storedRecord(page);
+        assert.ok(record, 'nothing stored');
+    });
+
+    it('stores the defeat in the browser', async () => {
+        const lines = Buffer.from(record).toString('latin1').split('\r\n');
+        // A name with a comma is stored in quotes, which keep it whole.
+        assert.equal(lines[0], '"Doe, John"');
+        assert.equal(lines[2], kFixedDate);
+        assert.equal(lines[3], ' 0 ');
+        assert.equal(lines[4], '');
+        assert.ok(lines[1].length > 0);
+    });
+
+    it('shows the stored record on the title after a reload', async () => {
+        const lines = Buffer.from(record).toString('latin1').split('\r\n');
+        await page.reload();
+        await keyWait(page);
+        await page.keyboard.type('y');
+        await page.keyboard.press('Enter');
+        await waitForText(page, `On ${kFixedDate}`);
+        const rows = await screenRows(page);
+        // Row 14: the name from column 20, the opponent from column 50.
+        assert.equal(rows[13].slice(19, 35), 'Doe, John got to');
+        assert.equal(rows[13].slice(49), lines[1]);
+        assert.equal(rows[15].slice(29), `On ${kFixedDate}`);
+    });
+
+    it('raises no error on the page', () => {
+        assert.deepEqual(game.problems, []);
+    });
+});
+
+describe('the 4-colour presentation', () => {
+    it('shows the title outlines in the mode-1 palette and the starter record', async () => {
+        const game = await openGame(chromium.browser, server.url);
+        try {
+            await game.page.keyboard.type('n');
+            await game.page.keyboard.press('Enter');
+            await waitForText(game.page, 'HIGHEST SCORER');
+            const picture = await canvasShot(game.page);
+            assert.deepEqual(picture.size, { width: 320, height: 200 });
+            // Square pixels at the same whole factor as the 16-colour screen:
+            // 1280x800, with bars above and below.
+            assert.equal(picture.shot.width, 1280);
+            assert.equal(picture.shot.height, 800);
+            checkOutlines(picture, kCgaOutlines);
+            for (let y = 4; y < 8; ++y) {
+                for (let x = 4; x < 8; ++x) {
+                    assert.equal(hex(picture.shot.rgb(x, y)), hex(kColours[7]), `(${x}, ${y}) of the corner's pixel`);
+                }
+            }
+            const rows = await screenRows(game.page);
+            assert.ok(rows[13].includes('got to'), rows.join('\n'));
+            assert.deepEqual(game.problems, []);
+        } finally {
+            await game.context.close();
+        }
+    });
+});
