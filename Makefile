@@ -32,6 +32,19 @@ PLAY_CONFIG := -DBUILD_TESTING=OFF -DRQPA_BENCH=OFF -DRQPA_WERROR=OFF
 
 .PHONY: all build play test test-release test-asan deps-play deps-test deps-web bench clean install uninstall test-web web play-web
 
+# Where make install puts the game: $(DESTDIR)$(PREFIX)/bin and share/.
+PREFIX      ?= /usr/local
+DESTDIR     ?=
+BIN_DIR     := $(DESTDIR)$(PREFIX)/bin
+SHARE_DIR   := $(DESTDIR)$(PREFIX)/share
+GAME_SHARE  := $(SHARE_DIR)/rqpa
+MAN6_DIR    := $(SHARE_DIR)/man/man6
+DESKTOP_DIR := $(SHARE_DIR)/applications
+ICON_DIR    := $(SHARE_DIR)/icons/hicolor/128x128/apps
+INSTALLED   := $(BIN_DIR)/rqpa $(BIN_DIR)/rqpa-window $(MAN6_DIR)/rqpa.6 $(MAN6_DIR)/rqpa-window.6 \
+               $(GAME_SHARE)/highscor.rqp $(GAME_SHARE)/start-window $(DESKTOP_DIR)/rqpa.desktop \
+               $(ICON_DIR)/rqpa.png
+
 all: build
 
 build:
@@ -96,6 +109,30 @@ test-web: deps-test
 	@$(MAKE) --no-print-directory web WEB_CONFIG=-DRQPA_WERROR=ON
 	cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error
 	cd tests/web && RQPA_WEB_BUILD=$(abspath $(WEB_BUILD)) node --test page.test.js
+
+# Installs the game from $(BUILD): a player's build, made first when the
+# folder holds none, or the one already configured there. The window, its
+# desktop entry and its icon come along where the window is built.
+install: deps-play
+	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(PLAY_CONFIG)) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target rqpa_installables
+	install -d $(BIN_DIR) $(MAN6_DIR) $(GAME_SHARE)
+	install -m 755 -s $(BUILD)/rqpa $(BIN_DIR)/rqpa
+	install -m 644 $(BUILD)/rqpa.6 $(MAN6_DIR)/rqpa.6
+	install -m 644 data/highscor.rqp $(GAME_SHARE)/highscor.rqp
+	if [ -x $(BUILD)/rqpa-window ]; then \
+	    install -d $(DESKTOP_DIR) $(ICON_DIR) && \
+	    install -m 755 -s $(BUILD)/rqpa-window $(BIN_DIR)/rqpa-window && \
+	    ln -sf rqpa.6 $(MAN6_DIR)/rqpa-window.6 && \
+	    install -m 755 data/start-window $(GAME_SHARE)/start-window && \
+	    sed 's|@PREFIX@|$(PREFIX)|' data/rqpa.desktop.in >$(DESKTOP_DIR)/rqpa.desktop && \
+	    chmod 644 $(DESKTOP_DIR)/rqpa.desktop && \
+	    install -m 644 $(BUILD)/rqpa.png $(ICON_DIR)/rqpa.png; \
+	fi
+
+uninstall:
+	rm -f $(INSTALLED)
+	rmdir $(GAME_SHARE) 2>/dev/null || true
 
 bench: deps-test build
 	scripts/run-benchmarks.sh $(BUILD)
