@@ -1,6 +1,7 @@
 // The speaker heard through SDL's disk audio driver, which writes what would
 // have sounded to a file as raw samples, in real time: the title tune takes
-// its 7.5 seconds here too.
+// its 7.5 seconds here too. Between tunes the speaker sleeps, and the driver
+// writes nothing.
 
 #include "console/devices/speaker/sdl_speaker.h"
 
@@ -44,6 +45,23 @@ bool waitForSamples(const std::filesystem::path& file, double seconds)
         std::this_thread::sleep_for(100ms);
     }
     return sizeOf(file) >= bytes;
+}
+
+// Plays `notes` and then a rest of `rest`, and waits until the driver has
+// written the notes and part of the rest: the rest pushes the last sound
+// out of the driver's file buffer.
+bool playAndWait(SdlSpeaker& speaker, const std::filesystem::path& file, std::span<const Note> notes,
+                 Duration rest = 300ms)
+{
+    const double before = static_cast<double>(sizeOf(file)) / 2 / kRate;
+    Duration length{};
+    for (const Note& note : notes) {
+        length += note.length;
+    }
+    const Note silence{0, rest, {}};
+    speaker.play(notes);
+    speaker.play(std::span(&silence, 1));
+    return waitForSamples(file, before + std::chrono::duration<double>(length + rest / 2).count());
 }
 
 std::vector<std::int16_t> samplesOf(const std::filesystem::path& file)
@@ -127,8 +145,7 @@ TEST_F(SpeakerTest, TheTitleTuneSoundsForItsLengthAtItsPitches)
     {
         SdlSpeaker speaker;
         ASSERT_TRUE(speaker.hasAudio());
-        speaker.play(tune->notes);
-        ASSERT_TRUE(waitForSamples(file, 8.5));
+        ASSERT_TRUE(playAndWait(speaker, file, tune->notes));
     }
     const auto samples = samplesOf(file);
     const auto sounds = soundsOf(samples);
@@ -164,8 +181,7 @@ TEST_F(SpeakerTest, NotesStartAtPhaseZeroAndFadeInAndOut)
     {
         SdlSpeaker speaker;
         ASSERT_TRUE(speaker.hasAudio());
-        speaker.play(tune->notes);
-        ASSERT_TRUE(waitForSamples(file, 2.0));
+        ASSERT_TRUE(playAndWait(speaker, file, tune->notes));
     }
     const auto samples = samplesOf(file);
     const auto sounds = soundsOf(samples);
@@ -199,14 +215,43 @@ TEST_F(SpeakerTest, StopDropsWhatIsQueued)
         speaker.play(std::span(&longNote, 1));
         ASSERT_TRUE(waitForSamples(file, 0.5));
         speaker.stop();
-        const double stoppedAt = static_cast<double>(sizeOf(file)) / 2 / kRate;
-        ASSERT_TRUE(waitForSamples(file, stoppedAt + 0.5));
+        ASSERT_TRUE(playAndWait(speaker, file, {}, 600ms));
     }
     const auto samples = samplesOf(file);
     const auto sounds = soundsOf(samples);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_LT(static_cast<double>(sounds[0].end - sounds[0].start) / kRate, 1.5);
-    EXPECT_GT(samples.size() - sounds[0].end, static_cast<std::size_t>(kRate * 0.3));
+    EXPECT_GT(samples.size() - sounds[0].end, static_cast<std::size_t>(kRate * 0.2));
+}
+
+TEST_F(SpeakerTest, SleepsWhileNothingIsQueuedAndWakesForTheNextNoteInFull)
+{
+    const Note first{440.0, 200ms, 150ms};
+    const Note second{880.0, 200ms, 150ms};
+    std::uintmax_t asleep = 0;
+    {
+        SdlSpeaker speaker;
+        ASSERT_TRUE(speaker.hasAudio());
+        ASSERT_TRUE(playAndWait(speaker, file, std::span(&first, 1), 100ms));
+        // Once the queue has run out the device writes nothing more: its
+        // thread sleeps, with no buffer of silence every 21 ms.
+        for (int tries = 0; tries < 50 && sizeOf(file) != asleep; ++tries) {
+            asleep = sizeOf(file);
+            std::this_thread::sleep_for(300ms);
+        }
+        ASSERT_EQ(sizeOf(file), asleep) << "the device kept writing while silent";
+        ASSERT_TRUE(playAndWait(speaker, file, std::span(&second, 1)));
+    }
+    const auto samples = samplesOf(file);
+    const auto sounds = soundsOf(samples);
+    ASSERT_EQ(sounds.size(), 2u);
+    // The first note after the sleep sounds whole: from phase 0, faded in,
+    // for its full length, at its pitch.
+    const Sound& woken = sounds[1];
+    EXPECT_GE(woken.start, asleep / 2);
+    EXPECT_GT(samples[woken.start], 0);
+    EXPECT_NEAR(static_cast<double>(woken.end - woken.start) / kRate, 0.150, 0.003);
+    EXPECT_NEAR(frequencyOf(samples, woken.start, woken.end), 880.0, 880.0 * 0.01);
 }
 
 TEST(SpeakerWithoutAudioTest, IsSilentAndSaysNothing)

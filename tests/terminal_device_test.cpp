@@ -4,7 +4,9 @@
 
 #include "console/devices/terminal/terminal_device.h"
 
+#include "console/devices/speaker/sdl_speaker.h"
 #include "console/screen.h"
+#include "support/gated_speaker.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,11 @@ Screen fullScreen()
     return screen;
 }
 
+SpeakerOpener sdlSpeaker()
+{
+    return [] { return std::make_unique<SdlSpeaker>(); };
+}
+
 class TerminalDeviceTest : public ::testing::Test {
 protected:
     // No sound card is touched; SDL's dummy driver still starts its thread,
@@ -203,6 +210,55 @@ TEST_F(TerminalDeviceTest, AWaitWithADeadlineEndsThereWithoutAKey)
     EXPECT_EQ(device.pollKey(), std::nullopt);
 }
 
+// The audio a player may have: none (SDL's ALSA driver finds no such
+// device) or SDL's dummy driver, which opens at once.
+struct Audio {
+    const char* driver;
+    const char* device;
+};
+
+class TerminalSpeakerTest : public ::testing::TestWithParam<Audio> {
+protected:
+    void SetUp() override
+    {
+        ::setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
+        ::setenv("AUDIODEV", GetParam().device, 1);
+    }
+    void TearDown() override { ::unsetenv("AUDIODEV"); }
+    PseudoTerminal pty;
+    test::SpeakerGate gate;
+};
+
+TEST_P(TerminalSpeakerTest, PromptsAreShownAndAnsweredWhileTheSpeakerOpens)
+{
+    TerminalDevice device(pty.slave, pty.slave, gate.opener(sdlSpeaker()));
+    // The first question, inline, and its answer: no speaker is asked for.
+    device.transcript("Do you have a VGA monitor? ");
+    device.present(Screen(), Moment::Wait);
+    EXPECT_EQ(pty.output(), "Do you have a VGA monitor? ");
+    pty.type("y\r");
+    EXPECT_EQ(nextKey(device), charKey('y'));
+    EXPECT_EQ(nextKey(device), Key::Enter);
+    EXPECT_FALSE(gate.entered()) << "the speaker opened before the full screen";
+    // The full screen starts the opening; the title's tune is queued and the
+    // game goes on while the speaker is still blocked in it.
+    device.present(fullScreen(), Moment::Wait);
+    ASSERT_TRUE(gate.waitUntilEntered());
+    const Note tune[] = {{1174.7, 62500000ns, 54687500ns}, {1318.5, 250ms, 218750us}};
+    device.play(tune);
+    pty.type("n");
+    EXPECT_EQ(nextKey(device), charKey('n'));
+    EXPECT_NE(pty.output().find("RING"), std::string::npos);
+    gate.release();
+    device.play(tune);
+    device.end(Ending{0, {"Come back when you want to be realistic."}, {}});
+    EXPECT_TRUE(pty.restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, TerminalSpeakerTest,
+                         ::testing::Values(Audio{"alsa", "rqpa-no-such-device"}, Audio{"dummy", "default"}),
+                         [](const auto& info) { return std::string(info.param.driver); });
+
 // Runs `game` in a child process on the pseudo-terminal's slave; the child
 // signals through a pipe once its device is set up.
 pid_t startChild(PseudoTerminal& pty, void (*game)(int slave, int ready))
@@ -226,7 +282,7 @@ pid_t startChild(PseudoTerminal& pty, void (*game)(int slave, int ready))
 
 void waitingGame(int slave, int ready)
 {
-    TerminalDevice device(slave, slave);
+    TerminalDevice device(slave, slave, sdlSpeaker());
     device.present(fullScreen(), Moment::Wait);
     [[maybe_unused]] const auto written = ::write(ready, "r", 1);
     for (;;) {
@@ -238,7 +294,7 @@ void waitingGame(int slave, int ready)
 
 void crashingGame(int slave, int ready)
 {
-    TerminalDevice device(slave, slave);
+    TerminalDevice device(slave, slave, sdlSpeaker());
     device.present(fullScreen(), Moment::Wait);
     [[maybe_unused]] const auto written = ::write(ready, "r", 1);
     std::abort();

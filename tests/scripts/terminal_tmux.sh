@@ -3,12 +3,14 @@
 # as a player types them and the screen is read back as tmux shows it.
 # Checks the inline question below the shell prompt, both title screens with
 # their three nested outlines, the creation screen, Ctrl-C, Ctrl-Z with fg,
-# a normal end, and that every end leaves `stty -a` as it was.
+# a normal end, and that every end leaves `stty -a` as it was. The game
+# plays into SDL's disk audio driver, whose file holds what was heard.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 game="$build/rqpa"
 command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
+source "$source/tests/scripts/lib/heard.bash"
 [ -x "$game" ] || { echo "FAILED: no game at $game"; exit 1; }
 
 export LC_ALL=C.UTF-8
@@ -23,7 +25,8 @@ record_date=$(sed -n 3p "$work/highscor.rqp" | tr -d '\r')
 
 prompt='SHELL-PROMPT$ '
 tmux_ new-session -d -s game -x 100 -y 40 \
-    "cd '$work' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' bash --norc --noprofile -i"
+    "cd '$work' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' \
+        SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='$work/heard.raw' bash --norc --noprofile -i"
 tmux_ set-option -t game status off >/dev/null
 
 failures=0
@@ -99,6 +102,7 @@ in_colour() {
     [ "$(printf '%s' "$prefix" | grep -oE $'\e\\[(3|9)[0-7]m' | tail -n 1)" = $'\e['"$2m" ]
 }
 same_settings() { cmp -s "$work/$1" "$work/$2"; }
+
 corner() { [ "$(cells "$1" "$2" 1)" = "$3" ]; }
 
 # --- 1. The 16-colour road, ended by Ctrl-C --------------------------------
@@ -147,6 +151,8 @@ check "the game name is light magenta" in_colour 7 95 "RQPA-THE"
 # The title tune plays 7.5 s, then creation.
 wait_for "What is your wrestler's name?" 15
 place 7 10 # 80 x 25 in 100 x 40
+sleep 0.3
+check "the title tune's 25 notes were heard" test "$(sounds_in "$work/heard.raw")" = 25
 check "creation row 2" test "$(row 2)" = "    This game is based on the Rattle's Quarry Wrestling Federation, a fantasy"
 check "creation row 3" test "$(row 3)" = "wrestling leauge in Tarnby, Westmoria. This time, you create your own wrestler!"
 check "creation row 4" test "$(row 4)" = 'You will fight RQPA greats such as: The Glorious Paladin, Cole "The Adder"'

@@ -19,6 +19,7 @@ set -u
 
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
+source "$source/tests/scripts/lib/heard.bash"
 
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
@@ -160,7 +161,7 @@ start_game() { # NAME
     run=$work/$1
     mkdir -p "$run"
     cp "$source/data/highscor.rqp" "$run/"
-    (cd "$run" && exec env SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy LSAN_OPTIONS="$lsan_options" \
+    (cd "$run" && exec env SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$run.raw" LSAN_OPTIONS="$lsan_options" \
         "$game" >"$run/out" 2>"$run/err") &
     game_pid=$!
     wid=$(timeout 20 xdotool search --sync --name '^RQPA$' | head -n1)
@@ -370,6 +371,12 @@ if [ "$status" = 0 ]; then
     pass "the run ends with status 0 after the refused points"
 else
     fail "the run ended with status $status"
+fi
+heard=$(sounds_in "$run.raw")
+if [ "$heard" = 25 ]; then
+    pass "the title tune's 25 notes were heard"
+else
+    fail "the speaker sounded $heard times, not the title tune's 25 notes"
 fi
 if grep -q "Come back when you want to be realistic." "$run/out"; then
     pass "the last words stay readable on the standard output"

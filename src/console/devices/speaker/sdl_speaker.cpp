@@ -1,15 +1,20 @@
 #include "console/devices/speaker/sdl_speaker.h"
 
+#include "console/devices/speaker/blocked_signals.h"
+
+// Only SDL's declarations: the library itself is loaded when a speaker
+// opens (see SdlAudio below), so `rqpa` starts without it.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
+#include <optional>
 #include <unistd.h>
 
 namespace rqpa {
@@ -85,41 +90,65 @@ private:
     int saved_;
 };
 
-// While it lives, the calling thread blocks every signal, and so does every
-// thread SDL starts meanwhile: signals then reach the game's own thread,
-// whose handlers look after the terminal.
-class BlockedSignals {
-public:
-    BlockedSignals()
+// The few SDL functions the speaker calls, looked up by name in
+// SDL's library, which is loaded here and never unloaded (its threads run
+// until the process ends). A program that never sounds never loads it; the
+// window, which links SDL, gets the library it already has.
+struct SdlAudio {
+    decltype(&SDL_SetHint) setHint = nullptr;
+    decltype(&SDL_LogSetOutputFunction) logSetOutputFunction = nullptr;
+    decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+    decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+    decltype(&SDL_TLSCleanup) tlsCleanup = nullptr;
+
+    static std::optional<SdlAudio> load()
     {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &saved_);
+        void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return std::nullopt; // no SDL on this machine: silent
+        }
+        SdlAudio sdl;
+        const bool found = find(library, "SDL_SetHint", sdl.setHint) &&
+                           find(library, "SDL_LogSetOutputFunction", sdl.logSetOutputFunction) &&
+                           find(library, "SDL_InitSubSystem", sdl.initSubSystem) &&
+                           find(library, "SDL_QuitSubSystem", sdl.quitSubSystem) &&
+                           find(library, "SDL_OpenAudioDevice", sdl.openAudioDevice) &&
+                           find(library, "SDL_PauseAudioDevice", sdl.pauseAudioDevice) &&
+                           find(library, "SDL_TLSCleanup", sdl.tlsCleanup);
+        return found ? std::optional(sdl) : std::nullopt;
     }
-    ~BlockedSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    BlockedSignals(const BlockedSignals&) = delete;
-    BlockedSignals& operator=(const BlockedSignals&) = delete;
 
 private:
-    sigset_t saved_{};
+    template <typename Function>
+    static bool find(void* library, const char* name, Function& function)
+    {
+        function = reinterpret_cast<Function>(::dlsym(library, name));
+        return function != nullptr;
+    }
 };
 
 } // namespace
 
 struct SdlSpeaker::Impl {
+    SdlAudio sdl;
     SDL_AudioDeviceID device = 0;
-    bool audioStarted = false;
 
     std::mutex mutex; // guards everything below; the callback takes it too
+    // The callback sleeps on it while there is nothing to sound.
+    std::condition_variable wake;
     std::deque<ScheduledNote> queue;
     std::int64_t playhead = 0; // the next sample the callback makes
     // The queued notes' timeline: where it starts and how long it is, kept
     // exact in nanoseconds so that long tunes do not drift.
     std::int64_t origin = 0;
     Duration queuedLength{};
+    bool finished = false; // the speaker is gone: silence from now on, and no sleep
 
     void open();
-    void close();
+    void openDevice();
+    void dropPlayed();
     void fill(std::int16_t* out, int count);
 
     static void SDLCALL callback(void* self, Uint8* stream, int bytes)
@@ -131,14 +160,26 @@ struct SdlSpeaker::Impl {
 
 void SdlSpeaker::Impl::open()
 {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_LogSetOutputFunction(discardLog, nullptr);
-    const QuietErrors quiet;
-    const BlockedSignals blocked;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    auto loaded = SdlAudio::load();
+    if (!loaded) {
         return;
     }
-    audioStarted = true;
+    sdl = *loaded;
+    openDevice();
+    // What SDL keeps for this thread (its last error): a speaker is opened
+    // on a thread that ends, and SDL frees it only for threads of its own.
+    sdl.tlsCleanup();
+}
+
+void SdlSpeaker::Impl::openDevice()
+{
+    sdl.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl.logSetOutputFunction(discardLog, nullptr);
+    const QuietErrors quiet;
+    const BlockedSignals blocked;
+    if (sdl.initSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_S16SYS;
@@ -148,32 +189,32 @@ void SdlSpeaker::Impl::open()
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware takes.
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    device = sdl.openAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) {
-        close();
+        // No sound card. Giving the audio back can wait a tenth of a second
+        // for SDL's device watcher, but it stops that thread's wake-ups, and
+        // a speaker is opened where no one waits for it (BackgroundSpeaker).
+        sdl.quitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    SDL_PauseAudioDevice(device, 0);
+    sdl.pauseAudioDevice(device, 0);
 }
 
-void SdlSpeaker::Impl::close()
+void SdlSpeaker::Impl::dropPlayed()
 {
-    if (device != 0) {
-        SDL_CloseAudioDevice(device);
-        device = 0;
-    }
-    if (audioStarted) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audioStarted = false;
-        if (SDL_WasInit(0) == 0) {
-            SDL_Quit(); // nothing else of SDL is in use: free all of it
-        }
+    while (!queue.empty() && queue.front().end <= playhead) {
+        queue.pop_front();
     }
 }
 
 void SdlSpeaker::Impl::fill(std::int16_t* out, int count)
 {
-    const std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
+    dropPlayed();
+    // Nothing left to sound, and the last buffer ended in silence: sleep
+    // until the next note. An SDL2 device keeps waking for every buffer even
+    // when paused, so the callback itself is where the waiting is done.
+    wake.wait(lock, [this] { return finished || !queue.empty(); });
     for (int i = 0; i < count; ++i) {
         const std::int64_t sample = playhead + i;
         while (!queue.empty() && queue.front().end <= sample) {
@@ -193,34 +234,52 @@ void SdlSpeaker::Impl::fill(std::int16_t* out, int count)
 
 SdlSpeaker::SdlSpeaker() : impl_(std::make_unique<Impl>()) { impl_->open(); }
 
-SdlSpeaker::~SdlSpeaker() { impl_->close(); }
+SdlSpeaker::~SdlSpeaker()
+{
+    if (impl_->device == 0) {
+        return;
+    }
+    {
+        const std::lock_guard lock(impl_->mutex);
+        impl_->finished = true;
+        impl_->queue.clear();
+    }
+    impl_->wake.notify_all();
+    // Closing the device would wait for SDL's audio thread to finish a
+    // buffer or two, and a speaker goes only when its program ends. So the
+    // device is left open, silent, until the process ends, and its state
+    // with it: SDL's thread still calls back into it, and SDL, which holds
+    // it as the device's user data, keeps it reachable.
+    static_cast<void>(impl_.release());
+}
 
 void SdlSpeaker::play(std::span<const Note> notes)
 {
     if (impl_->device == 0) {
         return; // silent: the console keeps the time
     }
-    const std::lock_guard lock(impl_->mutex);
     Impl& s = *impl_;
-    while (!s.queue.empty() && s.queue.front().end <= s.playhead) {
-        s.queue.pop_front();
-    }
-    if (s.queue.empty()) {
-        // A new tune starts with the next buffer.
-        s.origin = s.playhead;
-        s.queuedLength = {};
-    }
-    for (const Note& note : notes) {
-        ScheduledNote scheduled{};
-        scheduled.frequency = note.frequency;
-        scheduled.start = s.origin + samplesOf(s.queuedLength);
-        scheduled.soundEnd = s.origin + samplesOf(s.queuedLength + std::min(note.sounding, note.length));
-        s.queuedLength += note.length;
-        scheduled.end = s.origin + samplesOf(s.queuedLength);
-        if (scheduled.end > scheduled.start) {
-            s.queue.push_back(scheduled);
+    {
+        const std::lock_guard lock(s.mutex);
+        s.dropPlayed();
+        if (s.queue.empty()) {
+            // A new tune starts with the next buffer.
+            s.origin = s.playhead;
+            s.queuedLength = {};
+        }
+        for (const Note& note : notes) {
+            ScheduledNote scheduled{};
+            scheduled.frequency = note.frequency;
+            scheduled.start = s.origin + samplesOf(s.queuedLength);
+            scheduled.soundEnd = s.origin + samplesOf(s.queuedLength + std::min(note.sounding, note.length));
+            s.queuedLength += note.length;
+            scheduled.end = s.origin + samplesOf(s.queuedLength);
+            if (scheduled.end > scheduled.start) {
+                s.queue.push_back(scheduled);
+            }
         }
     }
+    s.wake.notify_one();
 }
 
 void SdlSpeaker::stop()

@@ -1,6 +1,7 @@
 #include "console/devices/terminal/terminal_device.h"
 
 #include "console/cp437.h"
+#include "console/devices/speaker/background_speaker.h"
 #include "console/devices/terminal/frame_writer.h"
 #include "console/devices/terminal/key_decoder.h"
 #include "console/devices/terminal/terminal_signals.h"
@@ -76,7 +77,7 @@ timespec timespecOf(Duration d)
 } // namespace
 
 struct TerminalDevice::Impl {
-    Impl(int input, int output, const SpeakerOpener& openSpeaker);
+    Impl(int input, int output, SpeakerOpener openSpeaker);
     ~Impl();
 
     int in;
@@ -85,7 +86,10 @@ struct TerminalDevice::Impl {
     termios saved{};
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     WakePipe wake;
-    std::unique_ptr<Speaker> speaker;
+    // Opened in the background when the full screen begins, just before the
+    // title's tune: the first prompt never waits for SDL or a sound card,
+    // and a game that ends there never loads them.
+    BackgroundSpeaker speaker;
     TerminalSignals signals;
 
     KeyDecoder decoder;
@@ -121,9 +125,8 @@ struct TerminalDevice::Impl {
     void finish(const Ending* ending);
 };
 
-TerminalDevice::Impl::Impl(int input, int output, const SpeakerOpener& openSpeaker)
-    : in(input), out(output), saved(settingsOf(input, isTerminal)),
-      speaker(openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>()),
+TerminalDevice::Impl::Impl(int input, int output, SpeakerOpener openSpeaker)
+    : in(input), out(output), saved(settingsOf(input, isTerminal)), speaker(std::move(openSpeaker)),
       signals(input, output, saved, wake.writeEnd())
 {
     readSize();
@@ -193,6 +196,7 @@ void TerminalDevice::Impl::readSize()
 
 void TerminalDevice::Impl::enterFullScreen()
 {
+    speaker.open();
     flushTranscript();
     signals.setScreen(TerminalSignals::Screen::Full);
     writeAll(kEnterFullScreen);
@@ -323,7 +327,7 @@ void TerminalDevice::Impl::readInput(Duration timeout, bool wait)
 void TerminalDevice::Impl::finish(const Ending* ending)
 {
     ended = true;
-    speaker->stop();
+    speaker.stop();
     if (fullScreen) {
         writeAll(kLeaveFullScreen);
     } else {
@@ -355,7 +359,7 @@ TerminalDevice::TerminalDevice(SpeakerOpener openSpeaker)
 }
 
 TerminalDevice::TerminalDevice(int input, int output, SpeakerOpener openSpeaker)
-    : impl_(std::make_unique<Impl>(input, output, openSpeaker))
+    : impl_(std::make_unique<Impl>(input, output, std::move(openSpeaker)))
 {
 }
 
@@ -457,7 +461,7 @@ Instant TerminalDevice::now() { return impl_->now(); }
 
 void TerminalDevice::play(std::span<const Note> notes)
 {
-    impl_->speaker->play(notes);
+    impl_->speaker.play(notes);
 }
 
 void TerminalDevice::end(const Ending& ending)

@@ -1,6 +1,7 @@
 #include "console/devices/window/window_device.h"
 
 #include "console/cp437.h"
+#include "console/devices/speaker/background_speaker.h"
 #include "console/devices/window/window_keys.h"
 
 #include <SDL.h>
@@ -108,7 +109,9 @@ WindowDevice::SdlSession::SdlSession()
     }
 }
 
-WindowDevice::SdlSession::~SdlSession() { SDL_Quit(); }
+// Only the video: the speaker gives back its own audio device, without
+// waiting for SDL's audio thread (SDL_Quit would, and would race it).
+WindowDevice::SdlSession::~SdlSession() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
 void WindowDevice::Destroy::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 void WindowDevice::Destroy::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
@@ -135,7 +138,10 @@ WindowDevice::WindowDevice(const SpeakerOpener& openSpeaker) : start_(std::chron
         throw sdlFailure("cannot draw in the window");
     }
     SDL_StartTextInput();
-    speaker_ = openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>();
+    // Opened in the background: a missing sound card costs the window nothing.
+    auto speaker = std::make_unique<BackgroundSpeaker>(openSpeaker);
+    speaker->open();
+    speaker_ = std::move(speaker);
     // The start-up screen until the console shows its own. It is not the
     // console's screen, so its picture is not kept as that one's.
     show(Screen{});
