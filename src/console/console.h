@@ -3,6 +3,21 @@
 // display modes 0, 1, 2 and 12, line input and keys, drawing and music
 // strings, random numbers, the date, sequential text files and the end of the
 // program. Device-independent: a test runs it over the test device.
+//
+// Where each of its rules lives:
+//   screen.h          modes, cells, pixels, the print, wrap and scroll rules
+//   answer.h          the answer rules of line input ("Redo from start")
+//   number_format.h   how numbers print
+//   draw_language.h   the drawing string      music_language.h  the music
+//   text_file.h       fields of sequential files; console_files.cpp opens
+//                     and replaces them
+//   cp437.h           the character set; typed_keys.h what a typed
+//                     character is as a key, for every device
+//   key.h             the game's key codes
+//   device.h          what every device promises the console; speaker.h
+//                     the sound a device may hold
+// This class holds the pacing (console.cpp), the type-ahead queue, and the
+// end with its error report (console_end.cpp).
 
 #include "console/device.h"
 #include "console/draw_language.h"

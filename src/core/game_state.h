@@ -1,5 +1,11 @@
 #pragma once
 // Everything one run of the game remembers.
+//
+// The rules over it live beside it in core/: roster.h the ladder and the
+// rise after a victory, points.h the share of points at creation, moves.h
+// the move table, bout.h the turns and their landing rule, commentary.h
+// what the announcers say, dice.h the rolls and pauses. The screens
+// (screens/) show them; app/flow.cpp orders the phases.
 
 #include <optional>
 #include <string>
