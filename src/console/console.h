@@ -142,6 +142,9 @@ public:
     // Gives back the start-up mode (clearing) when another is set, hands the
     // end to the device and leaves the program with status 0.
     [[noreturn]] void end();
+    // The same, with `finalWords` left readable after the screen is given
+    // back, whatever the screen showed.
+    [[noreturn]] void end(std::string finalWords);
     // The console's error report, then the end with a non-zero status.
     [[noreturn]] void fatal(ConsoleError error);
 

@@ -25,6 +25,8 @@ std::uint16_t Console::placeOf(ConsoleError error) const
 
 void Console::end() { finish(Ending{0, lastWords(), {}}); }
 
+void Console::end(std::string finalWords) { finish(Ending{0, {std::move(finalWords)}, {}}); }
+
 void Console::fatal(ConsoleError error)
 {
     if (ending_) {

@@ -43,7 +43,7 @@ ScoreRecord ScoreFile::readBanner(Console& console)
     return record;
 }
 
-void ScoreFile::update(Console& console, const GameState& state, bool hiddenNameRule)
+bool ScoreFile::update(Console& console, const GameState& state, bool hiddenNameRule)
 {
     ScoreRecord stored;
     console.openForInput(kScoreFileName);
@@ -55,10 +55,10 @@ void ScoreFile::update(Console& console, const GameState& state, bool hiddenName
 
     // Equal levels go on: the newer defeat replaces the record.
     if (state.level < stored.level) {
-        return;
+        return false;
     }
     if (hiddenNameRule && state.player.name == kChampionBoutName) {
-        return;
+        return false;
     }
 
     // The console writes a new file beside the old one and renames it over
@@ -69,6 +69,7 @@ void ScoreFile::update(Console& console, const GameState& state, bool hiddenName
     console.writeLine(console.date());
     console.writeLine(state.level);
     console.close();
+    return true;
 }
 
 } // namespace rqpa

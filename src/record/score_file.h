@@ -25,8 +25,8 @@ struct ScoreFile {
     static ScoreRecord readBanner(Console& console);
     // Reads the stored record and replaces it with this run's when the level
     // reached is at least the stored one; with the hidden-name rule on, the
-    // hidden wrestler name "bimzek" is never written.
-    static void update(Console& console, const GameState& state, bool hiddenNameRule);
+    // hidden wrestler name "bimzek" is never written. True when it wrote.
+    static bool update(Console& console, const GameState& state, bool hiddenNameRule);
 
     // How a name is written as a field of the record: between double quotes
     // when the field rules would not read it back as it is (a comma in it,

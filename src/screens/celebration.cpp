@@ -4,6 +4,8 @@
 #include "core/roster.h"
 #include "record/score_file.h"
 
+#include <string>
+
 namespace rqpa {
 namespace {
 
@@ -24,6 +26,18 @@ constexpr long kCgaDefeatPause = 10000;
 constexpr bool kVgaHiddenNameRule = true;
 constexpr bool kCgaHiddenNameRule = false;
 
+// The winner line: the lead, the winner's name, the cheer.
+constexpr std::string_view kWinnerLead = "WINNER: ";
+constexpr std::string_view kWinnerCheer = "!!!";
+// Added to the winner line that stays on the shell's screen after a defeat
+// that went into the record.
+constexpr std::string_view kRecordedRun = " The score record now holds your run.";
+
+std::string winnerLine(std::string_view name)
+{
+    return std::string(kWinnerLead).append(name).append(kWinnerCheer);
+}
+
 // The 4-colour screens set no colour at all: mode 1's own colour 3.
 void showCgaWinner(Console& console, std::string_view name)
 {
@@ -31,9 +45,9 @@ void showCgaWinner(Console& console, std::string_view name)
     console.setMode(1);
     scatterDots(console, kCgaDots, kCgaDotColumns, false);
     console.locate(10, 15);
-    console.print("WINNER: ");
+    console.print(kWinnerLead);
     console.print(name);
-    console.printLine("!!!");
+    console.printLine(kWinnerCheer);
 }
 
 void showVgaWinner(Console& console, std::string_view name)
@@ -66,9 +80,9 @@ void flashWinner(Console& console, std::string_view name)
         const auto colour = static_cast<int>(roll(console, kColours));
         console.locate(12, 20);
         console.setColor(colour);
-        console.print("WINNER: ");
+        console.print(kWinnerLead);
         console.print(name);
-        console.printLine("!!!");
+        console.printLine(kWinnerCheer);
     }
 }
 
@@ -98,16 +112,22 @@ void runVictory(GameState& state, Console& console)
 
 void runDefeat(GameState& state, Console& console)
 {
+    bool recorded = false;
     if (state.display == DisplayKind::Cga4) {
         showCgaWinner(console, state.opponent.name);
         idle(console, kCgaDefeatPause);
-        ScoreFile::update(console, state, kCgaHiddenNameRule);
+        recorded = ScoreFile::update(console, state, kCgaHiddenNameRule);
     } else {
         showVgaWinner(console, state.opponent.name);
-        ScoreFile::update(console, state, kVgaHiddenNameRule);
+        recorded = ScoreFile::update(console, state, kVgaHiddenNameRule);
     }
-    // No key and no mode change: the end gives the start-up screen back.
-    console.end();
+    // No key and no mode change: the end gives the start-up screen back,
+    // and the screen's words stay behind it in one line.
+    std::string words = winnerLine(state.opponent.name);
+    if (recorded) {
+        words += kRecordedRun;
+    }
+    console.end(std::move(words));
 }
 
 } // namespace rqpa

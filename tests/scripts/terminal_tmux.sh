@@ -3,8 +3,9 @@
 # as a player types them and the screen is read back as tmux shows it.
 # Checks the inline question below the shell prompt, both title screens with
 # their three nested outlines, the creation screen, Ctrl-C, Ctrl-Z with fg,
-# a normal end, and that every end leaves `stty -a` as it was. The game
-# plays into SDL's disk audio driver, whose file holds what was heard.
+# a normal end, and that every end leaves `stty -a` as it was; last a whole
+# game to its defeat, whose winner line stays on the shell's screen. The
+# game plays into SDL's disk audio driver, whose file holds what was heard.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -215,5 +216,41 @@ check "a normal end has status 0" test "$(last_status)" = 0
 shell "stty -a > after.txt"
 check "after the end stty -a reads as before" same_settings before.txt after.txt
 check "the record is untouched" cmp -s "$source/data/highscor.rqp" "$work/highscor.rqp"
+
+# --- 3. A defeat: the winner's words stay on the shell's screen -------------
+cp "$source/data/highscor.rqp" "$work/"
+tmux_ send-keys -t game C-l
+sleep 0.2
+type_line "$game"
+wait_for "Do you have a VGA monitor?" 10 >/dev/null
+type_line "y"
+wait_for "What is your wrestler's name?" 20 >/dev/null
+type_line "Ann"
+wait_for "How many points for Hit Points?" 5 >/dev/null
+type_line "10"
+wait_for "Is this correct?" 5 >/dev/null
+type_line "y"
+# Moves 16 and 15 in turn, a line at a time, for every move and pause (a
+# won bout only goes on to the next) until the defeat's winner line shows;
+# then no more keys, so none reaches the shell.
+defeated=
+for ((i = 0; i < 600; i++)); do
+    shown=$(screen)
+    if [[ "$shown" == *"WINNER:"* && "$shown" != *"Press any key"* ]]; then
+        defeated=yes
+        break
+    fi
+    type_line $((i % 2 == 0 ? 16 : 15))
+    sleep 0.2
+done
+check "the run reaches a defeat" test -n "$defeated"
+wait_for_prompt 15
+final=$(screen | grep -v '^$' | tail -n 2 | head -n 1)
+winner=$(sed -n 2p "$work/highscor.rqp" | tr -d '\r')
+check "the defeat leaves one line: who won, and that the record holds the run" \
+    test "$final" = "WINNER: $winner!!! The score record now holds your run."
+check "the record holds the run" test "$(sed -n 1p "$work/highscor.rqp" | tr -d '\r')" = "Ann"
+check "a defeat has status 0" test "$(last_status)" = 0
+[ "$final" = "WINNER: $winner!!! The score record now holds your run." ] || screen | sed 's/^/  | /'
 
 [ "$failures" -eq 0 ]
