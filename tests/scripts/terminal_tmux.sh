@@ -4,8 +4,9 @@
 # Checks the inline question below the shell prompt, both title screens with
 # their three nested outlines, the creation screen, Ctrl-C, Ctrl-Z with fg,
 # a normal end, and that every end leaves `stty -a` as it was; last a whole
-# game to its defeat, whose winner line stays on the shell's screen. The
-# game plays into SDL's disk audio driver, whose file holds what was heard.
+# game to its defeat with --mute (nothing heard), whose winner line stays on
+# the shell's screen. The game plays into SDL's disk audio driver, whose
+# file holds what was heard.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -217,11 +218,12 @@ shell "stty -a > after.txt"
 check "after the end stty -a reads as before" same_settings before.txt after.txt
 check "the record is untouched" cmp -s "$source/data/highscor.rqp" "$work/highscor.rqp"
 
-# --- 3. A defeat: the winner's words stay on the shell's screen -------------
+# --- 3. A defeat, muted: the winner's words stay on the shell's screen ------
 cp "$source/data/highscor.rqp" "$work/"
+rm -f "$work/heard.raw"
 tmux_ send-keys -t game C-l
 sleep 0.2
-type_line "$game"
+type_line "$game --mute"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "y"
 wait_for "What is your wrestler's name?" 20 >/dev/null
@@ -251,6 +253,7 @@ check "the defeat leaves one line: who won, and that the record holds the run" \
     test "$final" = "WINNER: $winner!!! The score record now holds your run."
 check "the record holds the run" test "$(sed -n 1p "$work/highscor.rqp" | tr -d '\r')" = "Ann"
 check "a defeat has status 0" test "$(last_status)" = 0
+check "with --mute the title tune was not heard" test ! -s "$work/heard.raw"
 [ "$final" = "WINNER: $winner!!! The score record now holds your run." ] || screen | sed 's/^/  | /'
 
 [ "$failures" -eq 0 ]
