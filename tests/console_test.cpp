@@ -236,6 +236,32 @@ TEST_F(PacingTest, OneFlashingRowTakesAboutSixTenthsOfASecond)
     EXPECT_EQ(device.now() - start, 600ms);
 }
 
+TEST_F(PacingTest, EveryFourPrintsInAGraphicsModeMakeAFrame)
+{
+    // The clock moves on a little while the game works, as a real one does:
+    // four 4 ms prints still make a frame, about 60 a second, not 50.
+    device.workTime = 1us;
+    console.setMode(12);
+    const std::size_t before = device.frames().size();
+    const Instant start = device.now();
+    for (int line = 0; line < 40; ++line) {
+        console.printLine("x");
+    }
+    std::vector<Instant> frames;
+    for (std::size_t i = before; i < device.frames().size(); ++i) {
+        if (device.frames()[i].moment == Moment::Frame) {
+            frames.push_back(device.frames()[i].at);
+        }
+    }
+    ASSERT_EQ(frames.size(), 10u);
+    EXPECT_LT(frames.front() - start, 1ms);
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const auto apart = frames[i] - frames[i - 1];
+        EXPECT_GE(apart, 16ms);
+        EXPECT_LT(apart, 16100us);
+    }
+}
+
 TEST_F(PacingTest, TextModePrintingTakesNoTime)
 {
     const Instant start = device.now();

@@ -16,6 +16,12 @@ using namespace std::chrono_literals;
 // Pacing of the counted pauses and of printing on a graphics screen.
 constexpr Duration kIdlePass = 200us;
 constexpr Duration kGraphicsLine = 4ms;
+// The paced steps that make one frame: four prints in a graphics mode. It is
+// counted in steps, not read off the clock, which moves on a little while
+// the game works: four prints then leave a hair under 16 ms owed, and a
+// frame would wait for the fifth (50 a second, not 60). A frame held by a
+// device for the rest of its kFrameInterval goes out during the wait.
+constexpr Duration kFramePacing = 16ms;
 
 constexpr std::uint8_t defaultForeground(int mode)
 {
@@ -355,7 +361,8 @@ void Console::spend(Duration pacing)
     const Instant now = device_.now();
     // Time spent blocked for a key is not owed again.
     paceTarget_ = std::max(paceTarget_, now) + pacing;
-    if (paceTarget_ - now >= kFrameInterval) {
+    unpresented_ += pacing;
+    if (unpresented_ >= kFramePacing) {
         waitUntil(paceTarget_);
     }
 }
@@ -363,6 +370,7 @@ void Console::spend(Duration pacing)
 void Console::waitUntil(Instant deadline)
 {
     device_.present(screen_, Moment::Frame);
+    unpresented_ = {};
     while (device_.now() < deadline) {
         device_.waitForInput(deadline);
         leaveIfAsked();
@@ -376,6 +384,7 @@ void Console::settle(Moment moment)
         waitUntil(paceTarget_);
     }
     device_.present(screen_, moment);
+    unpresented_ = {};
 }
 
 float Console::random() { return random_->next(); }

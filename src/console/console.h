@@ -177,6 +177,7 @@ private:
     MusicState music_;
     std::deque<Key> typeAhead_;
     Instant paceTarget_{};
+    Duration unpresented_{}; // pacing spent since the screen was last presented
     Instant speakerFreeAt_{};
     std::unique_ptr<OpenFile> file_;
     bool ending_ = false;

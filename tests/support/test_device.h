@@ -43,6 +43,9 @@ public:
     LocalTime time{2026, 12, 23, 14, 30, 15, 250000};
     bool isInteractive = false;
     bool lineKeys = false;
+    // Time that passes at every look at the clock, as the game's own work
+    // takes time between its paced steps on a real device.
+    Duration workTime{};
     // Called on every present, with the screen as it is then.
     std::function<void(const Screen&, Moment)> onPresent;
 
@@ -56,7 +59,11 @@ public:
     void present(const Screen& screen, Moment moment) override;
     std::optional<Key> pollKey() override;
     bool waitForInput(std::optional<Instant> deadline) override;
-    Instant now() override { return now_; }
+    Instant now() override
+    {
+        now_ += workTime;
+        return now_;
+    }
     LocalTime localTime() override { return time; }
     void play(std::span<const Note> notes) override;
     bool interactive() const override { return isInteractive; }
