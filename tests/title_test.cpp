@@ -148,6 +148,8 @@ TEST(TitleScreenTest, FourColourTitleHandsOverInModeTwo)
     EXPECT_EQ(rig.random->drawn(), 0u);
 }
 
+// The test device sounds through the silent speaker: no audio, and still the
+// title's 7.5 seconds on the clock.
 TEST(TitleScreenTest, TuneOfTwentyFiveNotesHoldsTheTitleForSevenAndAHalfSeconds)
 {
     for (const char* answer : {"y", "n"}) {

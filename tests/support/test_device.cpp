@@ -86,6 +86,7 @@ void TestDevice::play(std::span<const Note> notes)
     for (const Note& note : notes) {
         notes_.push_back({note, now_});
     }
+    speaker->play(notes);
 }
 
 void TestDevice::end(const Ending& ending) { ending_ = ending; }

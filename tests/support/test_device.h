@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/device.h"
+#include "console/speaker.h"
 
 #include <deque>
 #include <filesystem>
@@ -46,6 +47,9 @@ public:
     // Time that passes at every look at the clock, as the game's own work
     // takes time between its paced steps on a real device.
     Duration workTime{};
+    // The speaker the notes go to after they are recorded, as on every
+    // device: silent unless a test gives it another.
+    std::unique_ptr<Speaker> speaker = std::make_unique<SilentSpeaker>();
     // Called on every present, with the screen as it is then.
     std::function<void(const Screen&, Moment)> onPresent;
 
