@@ -213,9 +213,13 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
         assert.ok(lines[1].length > 0);
     });
 
-    it('shows the stored record on the title after a reload', async () => {
+    it('offers another game, whose title shows the stored record', async () => {
         const lines = Buffer.from(record).toString('latin1').split('\r\n');
-        await page.reload();
+        // The line under the picture offers another game: a reload.
+        const picture = await (await page.$('#screen')).boundingBox();
+        const offer = await (await page.$('#status')).boundingBox();
+        assert.ok(offer.y >= picture.y + picture.height, 'the offer is not under the picture');
+        await Promise.all([page.waitForNavigation(), page.click('#play-again')]);
         await keyWait(page);
         await page.keyboard.type('y');
         await page.keyboard.press('Enter');

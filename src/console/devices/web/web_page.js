@@ -36,12 +36,13 @@ var rqpaPage = (() => {
 
     // The picture's size on the page, by the window's rule (the device's
     // rqpa_web_picture_area) in the display's own pixels: whole factors,
-    // every pixel row the same height. The stage centres it.
+    // every pixel row the same height, in the page less the line under it.
+    // The stage centres both.
     function layout() {
         const stage = canvas.parentElement;
         const ratio = window.devicePixelRatio || 1;
         const area = _rqpa_web_picture_area(canvas.height, Math.floor(stage.clientWidth * ratio),
-            Math.floor(stage.clientHeight * ratio)) >> 2;
+            Math.floor((stage.clientHeight - status.offsetHeight) * ratio)) >> 2;
         canvas.style.width = HEAP32[area + 2] / ratio + 'px';
         canvas.style.height = HEAP32[area + 3] / ratio + 'px';
     }
