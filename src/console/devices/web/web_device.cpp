@@ -116,15 +116,14 @@ LocalTime WebDevice::localTime()
 
 void WebDevice::present(const Screen& screen, Moment moment)
 {
-    if (moment == Moment::Frame && now() < nextFrameAt_) {
-        heldFrame_ = &screen;
+    if (pacer_.holdBack(screen, moment, now())) {
         return;
     }
     // The screen a run ends on stays: the blank start-up screen that the
     // console gives back at the end does not replace it, nor does any other
     // empty screen about to be replaced.
     if (moment == Moment::Discard && blank(screen)) {
-        heldFrame_ = nullptr;
+        pacer_.drop();
         return;
     }
     show(screen);
@@ -132,26 +131,21 @@ void WebDevice::present(const Screen& screen, Moment moment)
 
 void WebDevice::show(const Screen& screen)
 {
-    heldFrame_ = nullptr;
-    if (pictureVersion_ != screen.version() || pictureCursorRow_ != screen.cursorRow() ||
-        pictureCursorColumn_ != screen.cursorColumn()) {
-        renderScreen(screen, true, picture_);
-        pictureVersion_ = screen.version();
-        pictureCursorRow_ = screen.cursorRow();
-        pictureCursorColumn_ = screen.cursorColumn();
-        rgba_.resize(picture_.pixels.size() * 4);
+    if (picture_.update(screen)) {
+        const Picture& picture = picture_.picture();
+        rgba_.resize(picture.pixels.size() * 4);
         auto out = rgba_.begin();
-        for (const std::uint32_t rgb : picture_.pixels) {
+        for (const std::uint32_t rgb : picture.pixels) {
             *out++ = static_cast<std::uint8_t>(rgb >> 16);
             *out++ = static_cast<std::uint8_t>(rgb >> 8);
             *out++ = static_cast<std::uint8_t>(rgb);
             *out++ = 0xFF;
         }
-        webShow(rgba_.data(), picture_.width, picture_.height);
+        webShow(rgba_.data(), picture.width, picture.height);
         const std::string text = screenText(screen);
         webSetText(text.data(), static_cast<int>(text.size()));
     }
-    nextFrameAt_ = now() + kFrameInterval;
+    pacer_.shown(now());
 }
 
 std::optional<Key> WebDevice::pollKey()
@@ -177,16 +171,13 @@ bool WebDevice::waitForInput(std::optional<Instant> deadline)
             return true;
         }
         const Instant current = now();
-        if (heldFrame_ != nullptr && current >= nextFrameAt_) {
-            show(*heldFrame_);
+        if (const Screen* due = pacer_.due(current)) {
+            show(*due);
         }
         if (deadline && current >= *deadline) {
             return true;
         }
-        std::optional<Instant> wake = deadline;
-        if (heldFrame_ != nullptr) {
-            wake = wake ? std::min(*wake, nextFrameAt_) : nextFrameAt_;
-        }
+        const std::optional<Instant> wake = pacer_.wake(deadline);
         const double milliseconds = wake ? std::max(0.0, secondsOf(*wake - current) * 1000.0) : -1.0;
         webWait(milliseconds, deadline ? 0 : 1);
     }
@@ -196,7 +187,7 @@ void WebDevice::play(std::span<const Note> notes) { speaker_->play(notes); }
 
 void WebDevice::end(const Ending& ending)
 {
-    heldFrame_ = nullptr;
+    pacer_.drop();
     speaker_->stop();
     std::string words;
     for (const std::string& line : ending.finalWords) {

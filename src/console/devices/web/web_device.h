@@ -10,6 +10,7 @@
 // and a line under it offers another game.
 
 #include "console/device.h"
+#include "console/devices/frame_pacer.h"
 #include "console/devices/window/picture.h"
 #include "console/speaker.h"
 
@@ -49,17 +50,9 @@ private:
     void show(const Screen& screen);
 
     std::unique_ptr<Speaker> speaker_;
-    Picture picture_;
+    ScreenPicture picture_;
     std::vector<std::uint8_t> rgba_;
-    // What the picture was made from, to make it again only on a change.
-    std::optional<std::uint64_t> pictureVersion_;
-    int pictureCursorRow_ = 0;
-    int pictureCursorColumn_ = 0;
-    // A paced frame held back to keep to about 60 a second, and when the
-    // next one may go out. The screen is the console's, which outlives every
-    // call the console makes.
-    const Screen* heldFrame_ = nullptr;
-    Instant nextFrameAt_{};
+    FramePacer pacer_;
 };
 
 } // namespace rqpa

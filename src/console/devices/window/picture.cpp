@@ -75,6 +75,18 @@ void renderScreen(const Screen& screen, bool textCursor, Picture& picture)
     }
 }
 
+bool ScreenPicture::update(const Screen& screen)
+{
+    if (version_ == screen.version() && cursorRow_ == screen.cursorRow() && cursorColumn_ == screen.cursorColumn()) {
+        return false;
+    }
+    renderScreen(screen, true, picture_);
+    version_ = screen.version();
+    cursorRow_ = screen.cursorRow();
+    cursorColumn_ = screen.cursorColumn();
+    return true;
+}
+
 Area pictureArea(int pictureHeight, int outputWidth, int outputHeight)
 {
     // The picture as it stands on a 640-pixel-wide screen.

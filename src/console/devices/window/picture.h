@@ -7,6 +7,7 @@
 #include "console/screen.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace rqpa {
@@ -32,6 +33,23 @@ struct Picture {
 // pixels lie over the cells. `textCursor` adds the text mode's cursor, an
 // underline in the colour of its cell. Reuses the picture's memory.
 void renderScreen(const Screen& screen, bool textCursor, Picture& picture);
+
+// The picture of the console's screen as a device last made it, with the
+// text cursor, made again only when the screen or its cursor has changed.
+class ScreenPicture {
+public:
+    // True when the picture was made again from `screen`.
+    bool update(const Screen& screen);
+    // The next update makes the picture again, whatever it is made from.
+    void forget() { version_.reset(); }
+    const Picture& picture() const { return picture_; }
+
+private:
+    Picture picture_;
+    std::optional<std::uint64_t> version_;
+    int cursorRow_ = 0;
+    int cursorColumn_ = 0;
+};
 
 // The window is made for a 4:3 screen of 640x480 and whole multiples of it.
 constexpr int kDisplayWidth = 640;

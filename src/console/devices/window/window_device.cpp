@@ -145,7 +145,7 @@ WindowDevice::WindowDevice(const SpeakerOpener& openSpeaker) : start_(std::chron
     // The start-up screen until the console shows its own. It is not the
     // console's screen, so its picture is not kept as that one's.
     show(Screen{});
-    pictureVersion_.reset();
+    picture_.forget();
 }
 
 WindowDevice::~WindowDevice()
@@ -160,41 +160,35 @@ void WindowDevice::play(std::span<const Note> notes) { speaker_->play(notes); }
 
 void WindowDevice::present(const Screen& screen, Moment moment)
 {
-    if (moment == Moment::Frame && now() < nextFrameAt_) {
-        heldFrame_ = &screen;
-        return;
+    if (!pacer_.holdBack(screen, moment, now())) {
+        show(screen);
     }
-    show(screen);
 }
 
 void WindowDevice::show(const Screen& screen)
 {
-    heldFrame_ = nullptr;
     if (!renderer_) {
+        pacer_.drop();
         return;
     }
-    if (pictureVersion_ != screen.version() || pictureCursorRow_ != screen.cursorRow() ||
-        pictureCursorColumn_ != screen.cursorColumn()) {
-        renderScreen(screen, true, picture_);
-        pictureVersion_ = screen.version();
-        pictureCursorRow_ = screen.cursorRow();
-        pictureCursorColumn_ = screen.cursorColumn();
-        if (!texture_ || textureWidth_ != picture_.width || textureHeight_ != picture_.height) {
+    if (picture_.update(screen)) {
+        const Picture& picture = picture_.picture();
+        if (!texture_ || textureWidth_ != picture.width || textureHeight_ != picture.height) {
             texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                             picture_.width, picture_.height));
+                                             picture.width, picture.height));
             if (texture_) {
                 SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
             }
-            textureWidth_ = picture_.width;
-            textureHeight_ = picture_.height;
+            textureWidth_ = picture.width;
+            textureHeight_ = picture.height;
         }
         if (texture_) {
-            SDL_UpdateTexture(texture_.get(), nullptr, picture_.pixels.data(),
-                              picture_.width * static_cast<int>(sizeof(std::uint32_t)));
+            SDL_UpdateTexture(texture_.get(), nullptr, picture.pixels.data(),
+                              picture.width * static_cast<int>(sizeof(std::uint32_t)));
         }
     }
     redraw();
-    nextFrameAt_ = now() + kFrameInterval;
+    pacer_.shown(now());
 }
 
 void WindowDevice::redraw()
@@ -234,16 +228,13 @@ bool WindowDevice::waitForInput(std::optional<Instant> deadline)
             return true;
         }
         const Instant current = now();
-        if (heldFrame_ != nullptr && current >= nextFrameAt_) {
-            show(*heldFrame_);
+        if (const Screen* due = pacer_.due(current)) {
+            show(*due);
         }
         if (deadline && current >= *deadline) {
             return true;
         }
-        std::optional<Instant> wake = deadline;
-        if (heldFrame_ != nullptr) {
-            wake = wake ? std::min(*wake, nextFrameAt_) : nextFrameAt_;
-        }
+        const std::optional<Instant> wake = pacer_.wake(deadline);
         SDL_Event event;
         int got = 0;
         if (wake) {
@@ -348,7 +339,7 @@ void WindowDevice::toggleFullscreen()
 
 void WindowDevice::closeWindow()
 {
-    heldFrame_ = nullptr;
+    pacer_.drop();
     if (window_) {
         // SDL wakes its own wait with a message to the window, sent over a
         // second connection to the X server. A window destroyed before the

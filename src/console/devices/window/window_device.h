@@ -16,6 +16,7 @@
 // screen.
 
 #include "console/device.h"
+#include "console/devices/frame_pacer.h"
 #include "console/devices/window/picture.h"
 #include "console/speaker.h"
 
@@ -117,18 +118,10 @@ private:
     std::unique_ptr<Speaker> speaker_;
 
     std::chrono::steady_clock::time_point start_;
-    Picture picture_;
+    ScreenPicture picture_;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
-    // What the picture was made from, to make it again only on a change.
-    std::optional<std::uint64_t> pictureVersion_;
-    int pictureCursorRow_ = 0;
-    int pictureCursorColumn_ = 0;
-    // A paced frame held back to keep to about 60 a second, and when the
-    // next one may go out. The screen is the console's, which outlives every
-    // call the console makes.
-    const Screen* heldFrame_ = nullptr;
-    Instant nextFrameAt_{};
+    FramePacer pacer_;
     // The keys of the last key or text event, until the console takes them.
     std::deque<Key> keys_;
     std::optional<int> leaving_;
