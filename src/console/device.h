@@ -51,9 +51,9 @@ public:
     // What is printed in a text mode, in order, as bytes of the character
     // set: '\n' ends a line and '\b' takes back the last character that
     // line input echoed (printed bytes 8 and 10 come as '?'). It is the
-    // whole output of a device that has no screen of its own (the stream);
-    // a device that shows the screen through present ignores it, as the
-    // default does.
+    // whole output of a device that has no screen of its own (the stream),
+    // and the terminal's inline start before its full screen; a device that
+    // shows only the screen through present ignores it, as the default does.
     virtual void transcript(std::string_view) {}
 
     // Shows the screen model as it is now; nothing shows until this is

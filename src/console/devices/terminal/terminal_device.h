@@ -27,6 +27,8 @@ public:
     // True when standard input and output are both terminals.
     static bool usable();
 
+    // Written inline, below the shell's prompt, until the full screen
+    // begins; ignored from then on.
     void transcript(std::string_view bytes) override;
     void present(const Screen& screen, Moment moment) override;
     std::optional<Key> pollKey() override;
