@@ -2,12 +2,12 @@
 // input, keys, pacing, drawing, files and the end.
 
 #include "console/console.h"
+#include "support/screen_check.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::TempFolder;
+using test::isFatalReport;
 using test::TestDevice;
 using test::runToEnd;
 
@@ -434,37 +435,30 @@ TEST_F(FilesTest, FieldAfterTheEndIsInputPastEndOfFile)
     EXPECT_EQ(device.ending()->finalWords[0].rfind("Input past end of file in module RQPA", 0), 0u);
 }
 
-TEST_F(FilesTest, UnwritableFolderGivesAReportAndKeepsTheOldFile)
+// Writing never opens what is not a regular file, nor waits on one: the
+// record's setups, reading included, are record_faults_test's.
+TEST_F(FilesTest, OnlyARegularFileIsOpenedForWriting)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo.rqp").c_str(), 0644), 0);
+    std::filesystem::create_directory(folder.path() / "folder.rqp");
+    std::filesystem::create_symlink("fifo.rqp", folder.path() / "link.rqp");
+    for (const char* name : {"fifo.rqp", "folder.rqp", "link.rqp"}) {
+        SCOPED_TRACE(name);
+        TestDevice other;
+        Console writer(other, ConsoleOptions{folder.path(), nullptr});
+        EXPECT_EQ(runToEnd([&] { writer.openForOutput(name); }), 1);
+        ASSERT_TRUE(other.ending());
+        EXPECT_TRUE(isFatalReport(other.ending()->finalWords.at(0), "Path/File access error"))
+            << other.ending()->finalWords.at(0);
     }
-    folder.write("record.txt", "old\r\n");
-    ::chmod(folder.path().c_str(), 0555);
-    const int status = runToEnd([&] { console.openForOutput("record.txt"); });
-    ::chmod(folder.path().c_str(), 0755);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(device.ending()->finalWords[0].rfind("Permission denied in module RQPA", 0), 0u);
-    EXPECT_EQ(folder.read("record.txt"), "old\r\n");
-}
-
-TEST_F(FilesTest, ReadOnlyFileIsNotReplaced)
-{
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write any file";
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "fifo.rqp"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "folder.rqp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "link.rqp"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        ++files;
     }
-    folder.write("record.txt", "old\r\n");
-    ::chmod((folder.path() / "record.txt").c_str(), 0444);
-    EXPECT_EQ(runToEnd([&] { console.openForOutput("record.txt"); }), 1);
-    EXPECT_EQ(device.ending()->finalWords[0].rfind("Permission denied in module RQPA", 0), 0u);
-    EXPECT_EQ(folder.read("record.txt"), "old\r\n");
-}
-
-TEST_F(FilesTest, DirectoryInPlaceOfTheFileIsAPathError)
-{
-    std::filesystem::create_directory(folder.path() / "record.txt");
-    EXPECT_EQ(runToEnd([&] { console.openForInput("record.txt"); }), 1);
-    EXPECT_EQ(device.ending()->finalWords[0].rfind("Path/File access error", 0), 0u);
+    EXPECT_EQ(files, 3u);
 }
 
 using EndTest = ConsoleFixture;

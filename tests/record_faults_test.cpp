@@ -1,14 +1,18 @@
-// The score record under faults of the world outside the game: a folder the
-// player may not write, a directory where the record should be, a full
-// disk, a file size limit, and the process killed at every step of the
-// record's replacement. Each fault runs the record's update in a child
-// process, so that lost privileges, limits, mounts and kills stay there.
-// Every time the old record must stay whole: it reads back as the old one
-// or as the complete new one, never a mix, never empty.
+// The score record in the setups players keep it in, and under the faults of
+// the world outside the game: a shared folder the player may not write, a
+// link to a record elsewhere, a record shared by a group, a read-only record,
+// a FIFO or a directory in its place, a full disk, a file size limit, and
+// the process killed or signalled at every step of the record's replacement.
+// Each runs the record's update in a child process as an ordinary player
+// (a root test drops to an unprivileged user), so that privileges, limits,
+// mounts and kills stay there. Every time the record is either the old one
+// or the complete new one, never a mix, never empty, and no other file is
+// left beside it.
 
 #include "console/text_file.h"
 #include "record/score_file.h"
 
+#include "support/screen_check.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +28,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,7 +49,10 @@ using test::TempFolder;
 using test::TestDevice;
 using test::runToEnd;
 
-constexpr std::string_view kOldRecord = "Brick Hollander\r\nTusk Varga\r\n12-23-2026\r\n 0 \r\n";
+// The old record is longer than the new one, so that a rewrite in place
+// must cut the file to length.
+constexpr std::string_view kOldRecord = "Brick Hollander the Third\r\nTusk Varga\r\n12-23-2026\r\n 0 \r\n";
+constexpr std::string_view kNewRecord = "\"Smith, John\"\r\nHal Brackman\r\n03-09-2027\r\n 3 \r\n";
 constexpr LocalTime kDay{2027, 3, 9, 21, 5, 0, 0};
 
 // The state of a run that lost at level 3, which beats the old record.
@@ -77,41 +85,36 @@ UpdateOutcome runUpdate(const fs::path& folder, const GameState& state)
     return outcome;
 }
 
-// The bytes the update writes when nothing goes wrong.
-std::string completeNewRecord()
-{
-    TempFolder folder;
-    folder.write(kScoreFileName, kOldRecord);
-    const UpdateOutcome outcome = runUpdate(folder.path(), defeatAtLevelThree());
-    EXPECT_EQ(outcome.status, -1) << outcome.report;
-    return folder.read(kScoreFileName);
-}
-
 std::string readAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool readsAsFourFields(const fs::path& path)
+// The four fields of a record as the update reads them, if it can.
+std::optional<std::string> fieldsOf(const fs::path& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return false;
+        return std::nullopt;
     }
     FieldReader reader(file);
-    const bool whole = reader.readText() && reader.readText() && reader.readText() && reader.readNumber();
+    const auto name = reader.readText();
+    const auto opponent = reader.readText();
+    const auto date = reader.readText();
+    const auto level = reader.readNumber();
     std::fclose(file);
-    return whole;
+    if (!name || !opponent || !date || !level) {
+        return std::nullopt;
+    }
+    return *name + "|" + *opponent + "|" + *date + "|" + std::to_string(*level);
 }
 
-std::vector<std::string> folderEntries(const fs::path& folder)
+std::optional<std::string> fieldsOfBytes(std::string_view bytes)
 {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
+    TempFolder folder;
+    folder.write(kScoreFileName, bytes);
+    return fieldsOf(folder.path() / std::string(kScoreFileName));
 }
 
 // --- child processes -------------------------------------------------
@@ -239,38 +242,27 @@ ChildResult inChild(const std::function<int(const ChildReport&)>& body)
     return result;
 }
 
-// Runs the update in the child and sends back what it did and what the
-// folder holds afterwards.
-int updateAndReport(const fs::path& folder, const ChildReport& report)
+// Runs the update in the child and sends back what it did, and with
+// `lookAfter` what the folder then holds.
+int updateAndReport(const fs::path& folder, const ChildReport& report, bool lookAfter = false)
 {
     const UpdateOutcome outcome = runUpdate(folder, defeatAtLevelThree());
     report.send("status", std::to_string(outcome.status));
     report.send("report", outcome.report);
-    report.send("record", readAll(folder / std::string(kScoreFileName)));
-    report.send("whole", readsAsFourFields(folder / std::string(kScoreFileName)) ? "yes" : "no");
-    std::string entries;
-    for (const std::string& name : folderEntries(folder)) {
-        entries += name + "\n";
+    if (lookAfter) {
+        report.send("record", readAll(folder / std::string(kScoreFileName)));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        std::string entries;
+        for (const std::string& name : names) {
+            entries += name + "\n";
+        }
+        report.send("entries", entries);
     }
-    report.send("entries", entries);
     return 0;
-}
-
-// A non-root user for the child, when the tests run as root (root writes
-// into read-only folders). True when the child now runs without root.
-bool dropRoot(const ChildReport& report)
-{
-    if (::geteuid() != 0) {
-        return true;
-    }
-    const passwd* nobody = ::getpwnam("nobody");
-    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
-        report.send("skip", std::string("cannot drop root to run as nobody: ") + std::strerror(errno));
-        return false;
-    }
-    return true;
 }
 
 // Why the child could not set up its fault, if it could not.
@@ -282,70 +274,289 @@ std::optional<std::string> skipReason(const ChildResult& child)
     return std::nullopt;
 }
 
-// The checks every fault shares: the child ran the update to the console's
-// fatal report with `message`, and the old record is whole and alone.
-void expectOldRecordKept(const ChildResult& child, std::string_view message)
+// --- who plays ---------------------------------------------------------
+
+// The faults are tried as an ordinary player: as root the tests drop to the
+// unprivileged user nobody (root may write where a player may not);
+// otherwise the player is the user running them.
+struct Identity {
+    uid_t uid;
+    gid_t gid;
+};
+
+bool runAsRoot() { return ::geteuid() == 0; }
+
+Identity thePlayer()
 {
-    ASSERT_TRUE(child.exited) << "the child was killed by signal " << child.signal;
-    ASSERT_EQ(child.exitCode, 0);
-    EXPECT_NE(child.value("status"), std::optional<std::string>("0"));
-    EXPECT_NE(child.value("status"), std::optional<std::string>("-1")) << "the update returned as if it had written";
-    const std::string report = child.value("report").value_or("");
-    EXPECT_TRUE(report.starts_with(message)) << report;
-    EXPECT_EQ(child.value("record"), std::optional<std::string>(kOldRecord));
-    EXPECT_EQ(child.value("whole"), std::optional<std::string>("yes"));
-    EXPECT_EQ(child.value("entries"), std::optional<std::string>(std::string(kScoreFileName) + "\n"));
+    return runAsRoot() ? Identity{65534, 65534} : Identity{::getuid(), ::getgid()};
 }
 
-// --- the faults ------------------------------------------------------
+// For the shared setups: another player, and a group the two share. Only
+// root can hand files to them, so those setups need it.
+constexpr Identity kOtherPlayer{4242, 4343};
+constexpr Identity kRoot{0, 0};
 
-TEST(RecordFaultsTest, ReadOnlyFolderKeepsTheOldRecord)
+// Turns the child into the player, also a member of `groups`.
+bool becomePlayer(const std::vector<gid_t>& groups, const ChildReport& report)
 {
-    TempFolder folder;
-    folder.write(kScoreFileName, kOldRecord);
-    // Readable and searchable by anyone, writable by no one but root.
-    const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-    const fs::perms searchable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    fs::permissions(folder.path() / std::string(kScoreFileName), readable);
-    fs::permissions(folder.path(), readable | searchable);
+    if (!runAsRoot()) {
+        return true;
+    }
+    const Identity player = thePlayer();
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(player.gid) != 0 || ::setuid(player.uid) != 0) {
+        report.send("skip", std::string("cannot become an unprivileged player: ") + std::strerror(errno));
+        return false;
+    }
+    // Still traceable by the root test that started it.
+    ::prctl(PR_SET_DUMPABLE, 1);
+    return true;
+}
+
+void makeFolder(const fs::path& path)
+{
+    fs::create_directory(path);
+    ::chmod(path.c_str(), 0755);
+}
+
+// Mode and owner last: a folder closed to the player is filled first.
+void own(const fs::path& path, mode_t mode, Identity owner)
+{
+    EXPECT_EQ(::lchown(path.c_str(), owner.uid, owner.gid), 0) << path << ": " << std::strerror(errno);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path << ": " << std::strerror(errno);
+}
+
+void makeRecord(const fs::path& path, mode_t mode, Identity owner)
+{
+    std::ofstream(path, std::ios::binary) << kOldRecord;
+    own(path, mode, owner);
+}
+
+// The folders of a setup: where the game runs, and where the record is.
+struct Layout {
+    fs::path game;
+    fs::path record; // the file the record's name leads to
+    std::vector<fs::path> folders;
+};
+
+// --- the setups players keep the record in ------------------------------
+
+enum class Outcome {
+    Replaced,  // a new file in the old one's place
+    Rewritten, // the old file, rewritten in place
+    Refused,   // the console's report; the old record as it was
+};
+
+// Who a file of a setup belongs to.
+enum class Who {
+    Player,
+    Keeper, // root when the tests run as root, else the player
+    Root,
+    Other, // another player, in the group the two share
+};
+
+Identity identityOf(Who who)
+{
+    switch (who) {
+    case Who::Player:
+        return thePlayer();
+    case Who::Keeper:
+        return runAsRoot() ? kRoot : thePlayer();
+    case Who::Root:
+        return kRoot;
+    case Who::Other:
+        return kOtherPlayer;
+    }
+    return thePlayer();
+}
+
+// What stands under the record's name.
+enum class Kind { File, LinkElsewhere, Fifo, Directory };
+
+struct RecordSetup {
+    const char* name;
+    Kind kind;
+    mode_t mode; // of the record
+    Who owner;
+    mode_t folderMode; // of the folder that holds the record
+    Who folderOwner;
+    std::vector<gid_t> playerGroups;
+    Outcome outcome;
+    std::string_view report; // the report's message when refused
+};
+
+const RecordSetup kSetups[] = {
+    {"OrdinaryFolder", Kind::File, 0644, Who::Player, 0755, Who::Player, {}, Outcome::Replaced, {}},
+    // A shared games folder: the record open to all, the folder to none.
+    {"ReadOnlyFolderWithAWritableRecord", Kind::File, 0666, Who::Keeper, 0555, Who::Keeper, {}, Outcome::Rewritten,
+     {}},
+    {"LinkToARecordInAnotherFolder", Kind::LinkElsewhere, 0640, Who::Player, 0755, Who::Player, {},
+     Outcome::Replaced, {}},
+    // The other member made the folder and the record for the group.
+    {"GroupSharedRecordWrittenByAnotherMember", Kind::File, 0664, Who::Other, 02775, Who::Other, {kOtherPlayer.gid},
+     Outcome::Rewritten, {}},
+    {"AnothersRecordInAFolderAllMayWrite", Kind::File, 0666, Who::Root, 01777, Who::Root, {}, Outcome::Rewritten, {}},
+    {"ReadOnlyRecord", Kind::File, 0444, Who::Player, 0755, Who::Player, {}, Outcome::Refused, "Permission denied"},
+    {"Fifo", Kind::Fifo, 0666, Who::Player, 0755, Who::Player, {}, Outcome::Refused, "Path/File access error"},
+    {"Directory", Kind::Directory, 0755, Who::Player, 0755, Who::Player, {}, Outcome::Refused,
+     "Path/File access error"},
+};
+
+bool needsRoot(const RecordSetup& setup)
+{
+    const auto others = [](Who who) { return who == Who::Root || who == Who::Other; };
+    return others(setup.owner) || others(setup.folderOwner);
+}
+
+Layout build(const RecordSetup& setup, const fs::path& base)
+{
+    Layout layout{base / "game", base / "game" / std::string(kScoreFileName), {base / "game"}};
+    makeFolder(layout.game);
+    if (setup.kind == Kind::LinkElsewhere) {
+        const fs::path elsewhere = base / "elsewhere";
+        makeFolder(elsewhere);
+        layout.record = elsewhere / std::string(kScoreFileName);
+        layout.folders.push_back(elsewhere);
+        const fs::path link = layout.game / std::string(kScoreFileName);
+        fs::create_symlink(fs::path("..") / "elsewhere" / std::string(kScoreFileName), link);
+        EXPECT_EQ(::lchown(link.c_str(), thePlayer().uid, thePlayer().gid), 0);
+    }
+    switch (setup.kind) {
+    case Kind::File:
+    case Kind::LinkElsewhere:
+        std::ofstream(layout.record, std::ios::binary) << kOldRecord;
+        break;
+    case Kind::Fifo:
+        EXPECT_EQ(::mkfifo(layout.record.c_str(), 0600), 0) << std::strerror(errno);
+        break;
+    case Kind::Directory:
+        fs::create_directory(layout.record);
+        std::ofstream(layout.record / "inside.txt") << "kept";
+        break;
+    }
+    own(layout.record, setup.mode, identityOf(setup.owner));
+    for (const fs::path& folder : layout.folders) {
+        own(folder, setup.folderMode, identityOf(setup.folderOwner));
+    }
+    return layout;
+}
+
+// What can be seen of a path without opening it.
+struct Look {
+    struct stat info {};
+    bool exists = false;
+    std::string link; // where a link leads
+    std::vector<std::string> entries; // of a folder, sorted
+};
+
+Look lookAt(const fs::path& path)
+{
+    Look look;
+    look.exists = ::lstat(path.c_str(), &look.info) == 0;
+    if (look.exists && S_ISLNK(look.info.st_mode)) {
+        look.link = fs::read_symlink(path).string();
+    }
+    if (look.exists && S_ISDIR(look.info.st_mode)) {
+        for (const auto& entry : fs::directory_iterator(path)) {
+            look.entries.push_back(entry.path().filename().string());
+        }
+        std::sort(look.entries.begin(), look.entries.end());
+    }
+    return look;
+}
+
+class RecordSetupTest : public ::testing::TestWithParam<RecordSetup> {};
+
+TEST_P(RecordSetupTest, KeepsTheScoreAsThePlayerExpects)
+{
+    const RecordSetup& setup = GetParam();
+    if (needsRoot(setup) && !runAsRoot()) {
+        GTEST_SKIP() << "only root can give the files to another player";
+    }
+    TempFolder base;
+    ::chmod(base.path().c_str(), 0755); // the player must get in
+    const Layout layout = build(setup, base.path());
+    const fs::path named = layout.game / std::string(kScoreFileName);
+    const Look nameBefore = lookAt(named);
+    const Look recordBefore = lookAt(layout.record);
+    std::vector<Look> foldersBefore;
+    for (const fs::path& folder : layout.folders) {
+        foldersBefore.push_back(lookAt(folder));
+    }
+
     const ChildResult child = inChild([&](const ChildReport& report) {
-        if (!dropRoot(report)) {
+        if (!becomePlayer(setup.playerGroups, report)) {
             return kChildSkipped;
         }
-        // The record itself can be read: only the writing is refused.
-        const bool canRead = ::access((folder.path() / std::string(kScoreFileName)).c_str(), R_OK) == 0;
-        report.send("readable", canRead ? "yes" : "no");
-        return updateAndReport(folder.path(), report);
+        // A record opened for a blocking read would hang the update for good.
+        ::alarm(30);
+        return updateAndReport(layout.game, report);
     });
     if (const auto why = skipReason(child)) {
         GTEST_SKIP() << *why;
     }
-    EXPECT_EQ(child.value("readable"), std::optional<std::string>("yes"));
-    expectOldRecordKept(child, "Permission denied");
+    ASSERT_TRUE(child.exited) << "the update was killed by signal " << child.signal;
+    ASSERT_EQ(child.exitCode, 0);
+
+    // The report and the status.
+    const std::string report = child.value("report").value_or("");
+    if (setup.outcome == Outcome::Refused) {
+        EXPECT_EQ(child.value("status"), std::optional<std::string>("1"));
+        EXPECT_TRUE(test::isFatalReport(report, setup.report)) << report;
+    } else {
+        EXPECT_EQ(child.value("status"), std::optional<std::string>("-1")) << report;
+    }
+
+    // The record: its bytes, kind, mode, owner and group, and whether it is
+    // the same file.
+    const Look recordAfter = lookAt(layout.record);
+    ASSERT_TRUE(recordAfter.exists);
+    EXPECT_EQ(recordAfter.info.st_mode, recordBefore.info.st_mode) << std::oct << recordAfter.info.st_mode;
+    EXPECT_EQ(recordAfter.info.st_uid, recordBefore.info.st_uid);
+    EXPECT_EQ(recordAfter.info.st_gid, recordBefore.info.st_gid);
+    if (S_ISREG(recordBefore.info.st_mode)) {
+        EXPECT_EQ(readAll(layout.record), setup.outcome == Outcome::Refused ? kOldRecord : kNewRecord);
+        EXPECT_EQ(recordAfter.info.st_ino != recordBefore.info.st_ino, setup.outcome == Outcome::Replaced)
+            << "replaced atomically, rewritten in place or left: not as expected";
+    }
+    if (S_ISDIR(recordBefore.info.st_mode)) {
+        EXPECT_EQ(recordAfter.entries, recordBefore.entries);
+        EXPECT_EQ(readAll(layout.record / "inside.txt"), "kept");
+    }
+
+    // A link stays a link to the same place.
+    const Look nameAfter = lookAt(named);
+    EXPECT_EQ(S_ISLNK(nameAfter.info.st_mode), S_ISLNK(nameBefore.info.st_mode));
+    EXPECT_EQ(nameAfter.link, nameBefore.link);
+
+    // No other file in any folder of the setup.
+    for (std::size_t i = 0; i < layout.folders.size(); ++i) {
+        EXPECT_EQ(lookAt(layout.folders[i]).entries, foldersBefore[i].entries) << layout.folders[i];
+    }
+    // The player may leave the folders as they were; the test cleans up.
+    for (const fs::path& folder : layout.folders) {
+        ::chmod(folder.c_str(), 0755);
+    }
 }
 
-TEST(RecordFaultsTest, DirectoryInPlaceOfTheRecordIsLeftAlone)
+INSTANTIATE_TEST_SUITE_P(Setups, RecordSetupTest, ::testing::ValuesIn(kSetups),
+                         [](const ::testing::TestParamInfo<RecordSetup>& info) { return std::string(info.param.name); });
+
+// --- a full disk and a file size limit -----------------------------------
+
+// The update ended in "Disk full", with the old record whole and the folder
+// holding `entries`, as the child saw them.
+void expectDiskFull(const ChildResult& child, const std::vector<std::string>& entries)
 {
-    TempFolder folder;
-    const fs::path record = folder.path() / std::string(kScoreFileName);
-    fs::create_directory(record);
-    std::ofstream(record / "inside.txt") << "kept";
-    const ChildResult child = inChild([&](const ChildReport& report) {
-        const UpdateOutcome outcome = runUpdate(folder.path(), defeatAtLevelThree());
-        report.send("status", std::to_string(outcome.status));
-        report.send("report", outcome.report);
-        return 0;
-    });
-    ASSERT_TRUE(child.exited);
-    ASSERT_EQ(child.exitCode, 0);
-    EXPECT_NE(child.value("status"), std::optional<std::string>("0"));
-    EXPECT_NE(child.value("status"), std::optional<std::string>("-1"));
-    EXPECT_TRUE(child.value("report").value_or("").starts_with("Path/File access error"))
-        << child.value("report").value_or("");
-    EXPECT_TRUE(fs::is_directory(record));
-    EXPECT_EQ(readAll(record / "inside.txt"), "kept");
-    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{std::string(kScoreFileName)});
-    EXPECT_EQ(folderEntries(record), std::vector<std::string>{"inside.txt"});
+    ASSERT_TRUE(child.exited) << "the child was killed by signal " << child.signal;
+    EXPECT_EQ(child.value("status"), std::optional<std::string>("1"));
+    const std::string report = child.value("report").value_or("");
+    EXPECT_TRUE(test::isFatalReport(report, "Disk full")) << report;
+    EXPECT_EQ(child.value("record"), std::optional<std::string>(kOldRecord));
+    std::string names;
+    for (const std::string& name : entries) {
+        names += name + "\n";
+    }
+    EXPECT_EQ(child.value("entries"), std::optional<std::string>(names));
 }
 
 bool writeFile(const char* path, const std::string& text)
@@ -382,6 +593,7 @@ bool ownMountNamespace()
 TEST(RecordFaultsTest, FullDiskKeepsTheOldRecord)
 {
     TempFolder folder;
+    std::vector<std::string> entries;
     const ChildResult child = inChild([&](const ChildReport& report) {
         if (!ownMountNamespace()) {
             report.send("skip", std::string("no mount namespace for a small disk: ") + std::strerror(errno));
@@ -392,9 +604,7 @@ TEST(RecordFaultsTest, FullDiskKeepsTheOldRecord)
             report.send("skip", std::string("cannot mount a small disk: ") + std::strerror(errno));
             return kChildSkipped;
         }
-        {
-            std::ofstream(folder.path() / std::string(kScoreFileName), std::ios::binary) << kOldRecord;
-        }
+        std::ofstream(folder.path() / std::string(kScoreFileName), std::ios::binary) << kOldRecord;
         // Fill the rest of the disk, to the last byte.
         const int filler = ::open((folder.path() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
         const std::string block(512, 'x');
@@ -403,74 +613,117 @@ TEST(RecordFaultsTest, FullDiskKeepsTheOldRecord)
         while (::write(filler, block.data(), 1) > 0) {
         }
         ::close(filler);
-        return updateAndReport(folder.path(), report);
+        // The disk goes with the child: it looks at the folder itself.
+        return updateAndReport(folder.path(), report, true);
     });
     if (const auto why = skipReason(child)) {
         GTEST_SKIP() << *why;
     }
-    // The filler is part of the full disk: take it out of the listing.
-    ChildResult result = child;
-    for (auto& [key, text] : result.values) {
-        if (key == "entries") {
-            const std::string filler = "filler\n";
-            if (const auto at = text.find(filler); at != std::string::npos) {
-                text.erase(at, filler.size());
-            }
-        }
-    }
-    expectOldRecordKept(result, "Disk full");
+    expectDiskFull(child, {"filler", std::string(kScoreFileName)});
 }
 
+// Past the limit a write fails with "Disk full", whichever way the record is
+// written: the program ignores the limit's signal.
 TEST(RecordFaultsTest, FileSizeLimitKeepsTheOldRecord)
 {
-    TempFolder folder;
-    folder.write(kScoreFileName, kOldRecord);
-    const ChildResult child = inChild([&](const ChildReport& report) {
-        // Past the limit a write fails with EFBIG instead of a signal.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 16;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            report.send("skip", std::string("cannot lower the file size limit: ") + std::strerror(errno));
-            return kChildSkipped;
+    for (const bool readOnlyFolder : {false, true}) {
+        SCOPED_TRACE(readOnlyFolder ? "rewritten in place" : "replaced");
+        TempFolder base;
+        ::chmod(base.path().c_str(), 0755);
+        const fs::path folder = base.path() / "game";
+        makeFolder(folder);
+        makeRecord(folder / std::string(kScoreFileName), 0666, thePlayer());
+        own(folder, readOnlyFolder ? 0555 : 0755, thePlayer());
+        const ChildResult child = inChild([&](const ChildReport& report) {
+            if (!becomePlayer({}, report)) {
+                return kChildSkipped;
+            }
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 16;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                report.send("skip", std::string("cannot lower the file size limit: ") + std::strerror(errno));
+                return kChildSkipped;
+            }
+            return updateAndReport(folder, report, true);
+        });
+        if (const auto why = skipReason(child)) {
+            GTEST_SKIP() << *why;
         }
-        return updateAndReport(folder.path(), report);
-    });
-    if (const auto why = skipReason(child)) {
-        GTEST_SKIP() << *why;
+        expectDiskFull(child, {std::string(kScoreFileName)});
+        ::chmod(folder.c_str(), 0755);
     }
-    expectOldRecordKept(child, "Disk full");
 }
 
-// The replacement killed at every step: the child is traced and stopped at
-// the entry and at the exit of each system call of the update, and one run
-// is killed at each of those stops in turn, until a run gets through. Only
-// system calls change the folder, so these are all the states a kill can
-// leave.
-TEST(RecordFaultsTest, KilledAtEveryStepOfTheReplacementKeepsARecordWhole)
-{
-    const std::string newRecord = completeNewRecord();
-    ASSERT_NE(newRecord, kOldRecord);
-    ASSERT_FALSE(newRecord.empty());
+// --- killed or signalled at every step -------------------------------------
 
-    int killedRuns = 0;
+struct KillCase {
+    const char* name;
+    int signal;          // sent at one system call stop after another
+    bool readOnlyFolder; // so the record is rewritten in place
+};
+
+const KillCase kKillCases[] = {
+    {"KilledDuringTheReplacement", SIGKILL, false},
+    {"KilledDuringTheRewriteInPlace", SIGKILL, true},
+    {"TerminatedDuringTheReplacement", SIGTERM, false},
+    {"TerminatedDuringTheRewriteInPlace", SIGTERM, true},
+};
+
+// Whether the folder's file system makes unnamed files.
+bool makesUnnamedFiles(const fs::path& folder)
+{
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+#endif
+    return false;
+}
+
+class RecordKillTest : public ::testing::TestWithParam<KillCase> {};
+
+// The child is traced and stopped at the entry and at the exit of each
+// system call of the update, and one run gets the signal at each of those
+// stops in turn, until a run gets through. Only system calls change the
+// folder, so these are all the states a signal can leave. After each, the
+// next game reads the old record or the new one, never an error; a caught
+// signal never leaves a file beside it, a kill only in the moment between
+// the new file's naming and its rename.
+TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
+{
+    const KillCase& kill = GetParam();
+    const auto oldFields = fieldsOfBytes(kOldRecord);
+    const auto newFields = fieldsOfBytes(kNewRecord);
+    ASSERT_TRUE(oldFields && newFields);
+
+    int signalled = 0;
     int oldKept = 0;
     int newFound = 0;
     int leftovers = 0;
+    int tails = 0; // the new record followed by the old one's last bytes
     bool finished = false;
+    bool unnamedFiles = false;
     for (int stop = 1; !finished && stop < 5000; ++stop) {
-        TempFolder folder;
-        folder.write(kScoreFileName, kOldRecord);
+        TempFolder base;
+        ::chmod(base.path().c_str(), 0755);
+        const fs::path folder = base.path() / "game";
+        makeFolder(folder);
+        makeRecord(folder / std::string(kScoreFileName), 0644, thePlayer());
+        own(folder, kill.readOnlyFolder ? 0555 : 0755, thePlayer());
+        unnamedFiles = makesUnnamedFiles(folder);
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0) << std::strerror(errno);
         if (pid == 0) {
             TestDevice device;
             device.time = kDay;
-            Console console(device, ConsoleOptions{folder.path(), std::make_unique<test::FedRandom>()});
+            Console console(device, ConsoleOptions{folder, std::make_unique<test::FedRandom>()});
             const GameState state = defeatAtLevelThree();
-            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            if (!becomePlayer({}, ChildReport(-1)) || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
                 ::_exit(kChildSkipped);
             }
             ::raise(SIGSTOP);
@@ -481,14 +734,14 @@ TEST(RecordFaultsTest, KilledAtEveryStepOfTheReplacementKeepsARecordWhole)
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (WIFEXITED(status) && WEXITSTATUS(status) == kChildSkipped) {
-            GTEST_SKIP() << "system calls cannot be traced here (ptrace refused)";
+            GTEST_SKIP() << "system calls cannot be traced here as a player";
         }
         ASSERT_TRUE(WIFSTOPPED(status)) << "the child did not stop before the update";
         ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
 
-        // Run to the stop-th system call stop, then kill.
+        // Run to the stop-th system call stop, signal, and let it go on.
         int stops = 0;
-        bool killed = false;
+        bool sent = false;
         long deliver = 0; // a signal the child got on the way, passed on
         for (;;) {
             if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(deliver)) != 0) {
@@ -501,52 +754,64 @@ TEST(RecordFaultsTest, KilledAtEveryStepOfTheReplacementKeepsARecordWhole)
             }
             if (WIFSTOPPED(status) && WSTOPSIG(status) != (SIGTRAP | 0x80)) {
                 deliver = WSTOPSIG(status);
-            } else if (WIFSTOPPED(status)) {
-                if (++stops == stop) {
-                    ::kill(pid, SIGKILL);
+            } else if (WIFSTOPPED(status) && ++stops == stop) {
+                ::kill(pid, kill.signal);
+                sent = true;
+                if (kill.signal == SIGKILL) {
                     ::waitpid(pid, &status, 0);
-                    killed = true;
                     break;
                 }
             }
         }
-        if (!killed) {
-            ASSERT_TRUE(WIFEXITED(status)) << "the untouched update did not finish";
-            ASSERT_EQ(WEXITSTATUS(status), 0) << "the update failed without a kill";
+        if (WIFEXITED(status)) {
+            // Untouched, or signalled only on its way out.
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "the update failed at stop " << stop;
             finished = true;
         } else {
-            ++killedRuns;
+            ASSERT_TRUE(sent) << "the untouched update did not finish";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == kill.signal)
+                << "the signal did not end the update at stop " << stop;
+            ++signalled;
         }
 
-        SCOPED_TRACE(testing::Message() << "killed at system call stop " << stop);
-        const fs::path record = folder.path() / std::string(kScoreFileName);
-        const std::string after = readAll(record);
-        ASSERT_TRUE(after == kOldRecord || after == newRecord) << testing::PrintToString(after);
-        ASSERT_TRUE(readsAsFourFields(record));
-        oldKept += after == kOldRecord ? 1 : 0;
-        newFound += after == newRecord ? 1 : 0;
+        SCOPED_TRACE(testing::Message() << "signalled at system call stop " << stop);
+        const fs::path record = folder / std::string(kScoreFileName);
+        const auto fields = fieldsOf(record);
+        ASSERT_TRUE(fields == oldFields || fields == newFields) << testing::PrintToString(readAll(record));
+        oldKept += fields == oldFields ? 1 : 0;
+        newFound += fields == newFields ? 1 : 0;
+        tails += fields == newFields && readAll(record) != kNewRecord ? 1 : 0;
         if (finished) {
-            EXPECT_EQ(after, newRecord);
-            EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{std::string(kScoreFileName)});
-        } else {
-            // A kill gives no chance to tidy up: a half-written new file may
-            // stay beside the record, under a name the game never reads.
-            for (const std::string& name : folderEntries(folder.path())) {
-                if (name != kScoreFileName) {
-                    ++leftovers;
-                    EXPECT_TRUE(name.starts_with("." + std::string(kScoreFileName) + ".")) << name;
-                }
+            EXPECT_EQ(readAll(record), kNewRecord);
+        }
+        for (const std::string& name : lookAt(folder).entries) {
+            if (name != kScoreFileName) {
+                ++leftovers;
+                EXPECT_TRUE(name.starts_with("." + std::string(kScoreFileName) + ".")) << name;
             }
         }
+        ::chmod(folder.c_str(), 0755);
     }
     EXPECT_TRUE(finished) << "the update never got through";
-    // Kills before the rename keep the old record, kills after it find the
-    // new one: both sides were reached.
+    // Both sides were reached: the old record before the change, the new
+    // one after it.
     EXPECT_GT(oldKept, 0);
     EXPECT_GT(newFound, 1);
-    std::printf("%d kills: %d kept the old record, %d found the new one, %d left a new file beside it\n", killedRuns,
+    if (kill.signal == SIGKILL && kill.readOnlyFolder) {
+        EXPECT_GT(tails, 0) << "no kill fell between the write and the cut";
+    }
+    if (kill.signal != SIGKILL || kill.readOnlyFolder) {
+        EXPECT_EQ(leftovers, 0);
+    } else if (unnamedFiles) {
+        // The new file's naming and the rename: the two stops between them.
+        EXPECT_LE(leftovers, 2);
+    }
+    std::printf("%d signalled: %d kept the old record, %d found the new one, %d left a file beside it\n", signalled,
                 oldKept, newFound - 1, leftovers);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, RecordKillTest, ::testing::ValuesIn(kKillCases),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace rqpa

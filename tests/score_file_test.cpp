@@ -1,5 +1,6 @@
 // The score record: reading the banner, the update's rules, the file's
-// bytes, failures that keep the old record, and names that read back whole.
+// bytes, a missing or short record, and names that read back whole. The
+// setups and faults of the world outside are record_faults_test's.
 
 #include "record/score_file.h"
 
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace rqpa {
 namespace {
@@ -247,70 +244,6 @@ TEST(ScoreFileTest, MissingFileIsFileNotFound)
         // Nothing creates the record.
         EXPECT_TRUE(rig.files().empty());
     }
-}
-
-// A write that fails leaves the old record whole and no half-written file.
-TEST(ScoreFileTest, ReadOnlyFolderKeepsTheOldRecord)
-{
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root, which may write into a read-only folder; "
-                        "FileSizeLimitKeepsTheOldRecord covers the failed write";
-    }
-    RecordRig rig;
-    rig.store(kOldRecord);
-    std::filesystem::permissions(rig.folder.path(),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const int status = rig.update(defeat(4, "Rex Mauler", "The Moth Baron"), false);
-    std::filesystem::permissions(rig.folder.path(), std::filesystem::perms::owner_all);
-    EXPECT_NE(status, 0);
-    EXPECT_NE(status, -1);
-    EXPECT_TRUE(isFatalReport(rig.report(), "Permission denied")) << rig.report();
-    EXPECT_EQ(rig.stored(), kOldRecord);
-    EXPECT_EQ(rig.files().size(), 1u);
-}
-
-// Holds the process's file size limit low for its lifetime, with the
-// signal of an oversized write ignored so that the write fails instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit low = saved_;
-        low.rlim_cur = bytes;
-        applied_ = ::setrlimit(RLIMIT_FSIZE, &low) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool applied() const { return applied_; }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-    bool applied_ = false;
-};
-
-TEST(ScoreFileTest, FileSizeLimitKeepsTheOldRecord)
-{
-    RecordRig rig;
-    rig.store(kOldRecord);
-    int status = 0;
-    {
-        const FileSizeLimit limit(8);
-        ASSERT_TRUE(limit.applied());
-        status = rig.update(defeat(4, "Rex Mauler", "The Moth Baron"), false);
-    }
-    EXPECT_NE(status, 0);
-    EXPECT_NE(status, -1);
-    EXPECT_TRUE(isFatalReport(rig.report(), "Disk full")) << rig.report();
-    EXPECT_EQ(rig.stored(), kOldRecord);
-    EXPECT_EQ(rig.files().size(), 1u);
 }
 
 // Names the field rules would split or trim go between double quotes and

@@ -129,8 +129,9 @@ public:
 
     // --- files (one open at a time) ---
     void openForInput(std::string_view name);
-    // Replaces the file when it is closed: the old one stays whole until the
-    // new one is completely written.
+    // Replaces the file when it is closed, whole: a link is followed, the
+    // file's mode, owner and group stay, and a failure or a kill leaves the
+    // old contents or the new, never a mix (file_replacement.h).
     void openForOutput(std::string_view name);
     void readField(std::string& text);
     void readField(float& number);

@@ -2,12 +2,12 @@
 // A file the console has open. Inside the console only.
 
 #include "console/console.h"
+#include "console/file_replacement.h"
 #include "console/text_file.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <unistd.h>
+#include <string>
 
 namespace rqpa {
 
@@ -15,10 +15,10 @@ struct Console::OpenFile {
     enum class Kind { Input, Output };
 
     Kind kind = Kind::Input;
-    std::FILE* file = nullptr;
+    std::FILE* file = nullptr; // input
     std::optional<FieldReader> reader;
-    std::filesystem::path target;    // output: the file being replaced
-    std::filesystem::path temporary; // output: the new file until the rename
+    std::string lines;           // output: the new contents, put in place at the close
+    FileReplacement replacement; // output
 
     OpenFile() = default;
     OpenFile(const OpenFile&) = delete;
@@ -27,10 +27,6 @@ struct Console::OpenFile {
     {
         if (file != nullptr) {
             std::fclose(file);
-        }
-        if (!temporary.empty()) {
-            // A replacement that did not finish leaves the old file as it was.
-            ::unlink(temporary.c_str());
         }
     }
 };
