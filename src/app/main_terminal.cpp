@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    rqpa::ignoreFileSizeSignal();
     constexpr rqpa::ProgramText program{
         "rqpa",
         "It plays full screen in this terminal, with colours and sound, or as plain\n"

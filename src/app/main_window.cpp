@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    rqpa::ignoreFileSizeSignal();
     constexpr rqpa::ProgramText program{
         "rqpa-window",
         "It plays in a window on the desktop, with the exact pixels of the old\n"

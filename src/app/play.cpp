@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "app/flow.h"
 
+#include <csignal>
 #include <new>
 
 namespace rqpa {
@@ -23,5 +24,7 @@ int playGame(Device& device)
     }
     return 1;
 }
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 } // namespace rqpa
