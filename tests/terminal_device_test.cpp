@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -380,9 +381,23 @@ int deathSignal(pid_t child)
     return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
 }
 
+// Every signal whose default action ends the process (signal(7)), the
+// real-time ones included; SIGKILL cannot be caught, and SIGXFSZ is the
+// program's to ignore.
+std::vector<int> terminatingSignals()
+{
+    std::vector<int> signals{SIGHUP,  SIGINT,    SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                             SIGUSR1, SIGSEGV,   SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                             SIGVTALRM, SIGPROF, SIGIO,     SIGPWR,  SIGSYS};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        signals.push_back(signal);
+    }
+    return signals;
+}
+
 TEST_F(TerminalDeviceTest, EndingSignalsGiveTheTerminalBackAndEndTheGame)
 {
-    for (const int signal : {SIGTERM, SIGHUP, SIGSEGV}) {
+    for (const int signal : terminatingSignals()) {
         const pid_t child = startChild(pty, waitingGame);
         ASSERT_GT(child, 0);
         EXPECT_FALSE(pty.restored());

@@ -30,7 +30,6 @@ constexpr Duration kEscapeWait = 30ms;
 constexpr TerminalSize kUnknownSize{30, 80};
 
 constexpr std::string_view kEnterFullScreen = "\x1b[?1049h";
-constexpr std::string_view kLeaveFullScreen = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // A pipe whose both ends close with it.
 struct WakePipe {
@@ -329,7 +328,7 @@ void TerminalDevice::Impl::finish(const Ending* ending)
     ended = true;
     speaker.stop();
     if (fullScreen) {
-        writeAll(kLeaveFullScreen);
+        writeAll(TerminalSignals::undo(TerminalSignals::Screen::Full));
     } else {
         flushTranscript();
         if (lineOpen) {

@@ -1,5 +1,7 @@
 #include "console/devices/terminal/terminal_signals.h"
 
+#include "console/ending_signals.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -21,9 +23,17 @@ constexpr std::array<std::string_view, 3> kUndo = {
     "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l",
 };
 
-// Signals after which the game cannot go on: restore, then die of them.
-constexpr std::array<int, 9> kEnding = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                        SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal after which the game cannot go on: restore, then die of it.
+template <typename Each>
+void forEachEnding(Each each)
+{
+    for (const int signal : sentEndingSignals()) {
+        each(signal);
+    }
+    for (const int signal : faultSignals()) {
+        each(signal);
+    }
+}
 
 // Everything a handler reads. Signal handlers can reach nothing but static
 // storage, so this one object is what TerminalSignals manages.
@@ -38,7 +48,7 @@ struct HandlerState {
     std::atomic<bool> resized{false};
     std::atomic<bool> continued{false};
     std::array<struct sigaction, 3> previousControl{}; // SIGTSTP, SIGCONT, SIGWINCH
-    std::array<struct sigaction, kEnding.size()> previousEnding{};
+    std::array<struct sigaction, NSIG> previousEnding{}; // by signal number
     bool atExitRegistered = false;
 };
 
@@ -143,9 +153,7 @@ TerminalSignals::TerminalSignals(int terminal, int output, const termios& saved,
     if (!state.atExitRegistered) {
         state.atExitRegistered = std::atexit(restoreAtExit) == 0;
     }
-    for (std::size_t i = 0; i < kEnding.size(); ++i) {
-        setAction(kEnding[i], onEnding, &state.previousEnding[i]);
-    }
+    forEachEnding([](int signal) { setAction(signal, onEnding, &state.previousEnding[signal]); });
     setAction(SIGTSTP, onStop, &state.previousControl[0]);
     setAction(SIGCONT, onContinue, &state.previousControl[1]);
     setAction(SIGWINCH, onResize, &state.previousControl[2]);
@@ -153,9 +161,7 @@ TerminalSignals::TerminalSignals(int terminal, int output, const termios& saved,
 
 TerminalSignals::~TerminalSignals()
 {
-    for (std::size_t i = 0; i < kEnding.size(); ++i) {
-        ::sigaction(kEnding[i], &state.previousEnding[i], nullptr);
-    }
+    forEachEnding([](int signal) { ::sigaction(signal, &state.previousEnding[signal], nullptr); });
     ::sigaction(SIGTSTP, &state.previousControl[0], nullptr);
     ::sigaction(SIGCONT, &state.previousControl[1], nullptr);
     ::sigaction(SIGWINCH, &state.previousControl[2], nullptr);
@@ -167,6 +173,8 @@ void TerminalSignals::setRaw(bool raw) { state.raw = raw; }
 void TerminalSignals::setScreen(Screen screen) { state.screen = static_cast<int>(screen); }
 
 void TerminalSignals::restoreNow() { restoreTerminal(); }
+
+std::string_view TerminalSignals::undo(Screen screen) { return kUndo[static_cast<std::size_t>(screen)]; }
 
 bool TerminalSignals::takeResized() { return state.resized.exchange(false); }
 

@@ -3,9 +3,12 @@
 // handler can do very little safely, so everything it needs is prepared
 // here in advance: the terminal settings to restore and the bytes that undo
 // the game's screen. A handler writes those bytes, restores the settings
-// and re-raises the signal with its default action. Resizes and the return
+// and re-raises the signal with its default action. Every signal whose
+// default ends the process is handled so (console/ending_signals.h), but
+// SIGXFSZ, which the program ignores. Resizes and the return
 // from a stop only raise a flag and wake the device through a pipe.
 
+#include <string_view>
 #include <termios.h>
 
 namespace rqpa {
@@ -35,6 +38,9 @@ public:
     // Gives the terminal back now, as a handler would: undoes the screen,
     // restores the settings. Afterwards there is nothing left to undo.
     void restoreNow();
+
+    // The bytes that undo a screen, for the game's own end as for a signal's.
+    static std::string_view undo(Screen screen);
 
     // True once after each resize and each return from a stop.
     bool takeResized();

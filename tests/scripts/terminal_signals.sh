@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Every signal whose default action ends a process, sent to the game in a
+# real terminal: at the move prompt of a bout and on the title's graphics
+# screen. The shell is `dash -i`, which does not mend the terminal itself,
+# so what the game leaves is what the player gets: after each signal the
+# alternate screen is off, the cursor is shown and `stty -a` reads as
+# before. SIGXFSZ, which the game ignores, leaves it playing. Each signal
+# gets a tmux window of its own and all of them play at once.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+game="$build/rqpa"
+command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
+command -v dash >/dev/null || { echo "dash is missing"; exit 77; }
+[ -x "$game" ] || { echo "FAILED: no game at $game"; exit 1; }
+
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+# A tmux server for each part of the test.
+socket=""
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 'for part in move title; do tmux -L "rqpa-signals-test-$$-$part" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+
+# signal(7): every signal whose default action is to end the process, the
+# real-time ones included. SIGKILL cannot be caught; SIGXFSZ is ignored.
+signals=()
+for name in HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM STKFLT XCPU VTALRM PROF IO PWR SYS; do
+    signals+=("$(kill -l "$name")")
+done
+for ((n = $(kill -l RTMIN); n <= $(kill -l RTMAX); n++)); do
+    signals+=("$n")
+done
+ignored=$(kill -l XFSZ)
+
+prompt='DASH-PROMPT$ '
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+screen() { tmux_ capture-pane -p -t "game:$1"; }
+pane() { tmux_ display -p -t "game:$1" "$2"; }
+shows() { screen "$1" | grep -qF -- "$2"; }
+last_line() { screen "$1" | grep -v '^$' | tail -n 1; }
+type_line() { tmux_ send-keys -t "game:$1" -l -- "$2"; tmux_ send-keys -t "game:$1" Enter; }
+windows=()
+for signal in "${signals[@]}" "$ignored"; do
+    windows+=("s$signal")
+done
+signal_of() { echo "${1#s}"; }
+
+# Waits up to $2 seconds until test $1 passes for every window (all play at
+# once); each window that never passes is a failure named by $3.
+wait_all() {
+    local test=$1 deadline=$((SECONDS + $2)) what=$3
+    local pending=("${windows[@]}")
+    while ((${#pending[@]} > 0 && SECONDS < deadline)); do
+        local still=()
+        for w in "${pending[@]}"; do
+            "$test" "$w" || still+=("$w")
+        done
+        pending=("${still[@]}")
+        ((${#pending[@]} > 0)) && sleep 0.2
+    done
+    for w in "${pending[@]}"; do
+        fail "$what (SIG$(kill -l "$(signal_of "$w")"))"
+        screen "$w" | grep -v '^$' | tail -n 3 | sed 's/^/  | /'
+    done
+}
+at_prompt() { [ "$(last_line "$1")" = "${prompt% }" ]; }
+asks_display() { shows "$1" "Do you have a VGA monitor?"; }
+asks_name() { shows "$1" "What is your wrestler's name?"; }
+shows_title() { shows "$1" "HIGHEST SCORER"; }
+# Through the announcement and the opponent's turns to the player's move.
+at_move_prompt() {
+    local last
+    last=$(last_line "$1")
+    [ "$last" = "Which move?" ] && return 0
+    [ "$last" = "Press any key to continue..." ] && tmux_ send-keys -t "game:$1" Space
+    return 1
+}
+# The game's process in window $1: the shell's child.
+game_pid() { pgrep -P "$(pane "$1" '#{pane_pid}')" -x rqpa | head -n 1; }
+
+# Opens a window per signal, each in a folder of its own with the starter
+# record, and starts the game in it below the shell's prompt.
+start_games() {
+    [ -n "$socket" ] && tmux_ kill-server 2>/dev/null
+    socket="rqpa-signals-test-$$-$1"
+    local first=1
+    for w in "${windows[@]}"; do
+        local dir="$work/$1-$(signal_of "$w")"
+        mkdir -p "$dir"
+        cp "$source/data/highscor.rqp" "$dir/"
+        local shell="cd '$dir' && env -i PATH='$PATH' HOME='$dir' LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' dash -i"
+        if ((first)); then
+            tmux_ new-session -d -s game -x 100 -y 40 -n "$w" "$shell"
+            tmux_ set-option -t game status off >/dev/null
+            first=0
+        else
+            tmux_ new-window -d -t game -n "$w" "$shell"
+        fi
+    done
+    wait_all at_prompt 20 "no shell prompt"
+    for w in "${windows[@]}"; do
+        # No core files from the faults' signals; the settings to come back to.
+        type_line "$w" "ulimit -c 0; stty -a > before.txt; $game"
+    done
+    wait_all asks_display 30 "the game did not start"
+}
+
+settings_saved() { shows "$1" "SETTINGS-SAVED"; }
+
+# Sends each window's signal to its game and checks what the player is left
+# with.
+send_signals() {
+    local where=$1
+    local kept
+    kept=$(game_pid "s$ignored")
+    for w in "${windows[@]}"; do
+        local pid
+        pid=$(game_pid "$w")
+        [ -n "$pid" ] || { fail "$where: no game running in $w"; continue; }
+        kill -"$(signal_of "$w")" "$pid"
+    done
+    sleep 1
+    if [ -n "$kept" ] && kill -0 "$kept" 2>/dev/null && [ "$(pane "s$ignored" '#{alternate_on}')" = 1 ]; then
+        echo "ok: $where: SIGXFSZ is ignored, the game plays on"
+    else
+        fail "$where: SIGXFSZ ended the game"
+    fi
+    [ -n "$kept" ] && kill -TERM "$kept"
+    wait_all at_prompt 20 "$where: the shell's prompt did not come back"
+    for w in "${windows[@]}"; do
+        at_prompt "$w" && type_line "$w" 'stty -a > after.txt; echo SETTINGS-""SAVED'
+    done
+    wait_all settings_saved 20 "$where: the shell did not save the settings"
+    local restored=0
+    for w in "${windows[@]}"; do
+        local signal bad=""
+        signal=$(signal_of "$w")
+        [ "$(pane "$w" '#{alternate_on}')" = 0 ] || bad+=" the alternate screen is still on;"
+        [ "$(pane "$w" '#{cursor_flag}')" = 1 ] || bad+=" the cursor is hidden;"
+        cmp -s "$work/$where-$signal/before.txt" "$work/$where-$signal/after.txt" || bad+=" stty -a differs;"
+        if [ -n "$bad" ]; then
+            fail "$where: SIG$(kill -l "$signal"):$bad"
+        else
+            restored=$((restored + 1))
+        fi
+    done
+    echo "ok: $where: $restored of ${#windows[@]} signals gave the terminal back"
+}
+
+# --- 1. At the move prompt of a bout --------------------------------------
+start_games move
+for w in "${windows[@]}"; do
+    type_line "$w" n
+done
+# The title tune plays 7.5 s.
+wait_all asks_name 40 "no creation screen"
+for w in "${windows[@]}"; do
+    type_line "$w" Ann
+    type_line "$w" 15
+    type_line "$w" y
+done
+wait_all at_move_prompt 40 "no move prompt"
+send_signals move
+
+# --- 2. On the title's graphics screen ------------------------------------
+start_games title
+for w in "${windows[@]}"; do
+    type_line "$w" y
+done
+wait_all shows_title 30 "no title screen"
+send_signals title
+
+[ "$failures" -eq 0 ]
