@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/mman.h>
+#include <thread>
 #include <vector>
 #include <sys/wait.h>
 #include <termios.h>
@@ -425,6 +428,54 @@ TEST_F(TerminalDeviceTest, CtrlCEndsTheGameAtOnce)
     pty.type("\x03");
     EXPECT_EQ(deathSignal(child), SIGINT);
     EXPECT_TRUE(pty.restored());
+}
+
+// Where a game that takes its keys slowly counts them, shared with the test.
+std::atomic<long>* keysTaken = nullptr;
+
+void slowGame(int slave, int ready)
+{
+    TerminalDevice device(slave, slave);
+    device.present(fullScreen(), Moment::Wait);
+    [[maybe_unused]] const auto written = ::write(ready, "r", 1);
+    for (;;) {
+        device.waitForInput(std::nullopt);
+        while (device.pollKey()) {
+            ++*keysTaken;
+            ::usleep(20);
+        }
+    }
+}
+
+// Ctrl-C typed behind a paste much longer than the terminal holds ends the
+// game when it arrives, not once the game has taken every key before it.
+TEST_F(TerminalDeviceTest, CtrlCIsSeenBehindALongPaste)
+{
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    keysTaken = new (shared) std::atomic<long>(0);
+    const pid_t child = startChild(pty, slowGame);
+    ASSERT_GT(child, 0);
+    const std::string paste = std::string(256 * 1024, 'a') + "\x03";
+    std::atomic<bool> over{false};
+    std::thread typist([&] {
+        std::size_t at = 0;
+        while (at < paste.size() && !over) {
+            const ssize_t n = ::write(pty.master, paste.data() + at, paste.size() - at);
+            if (n > 0) {
+                at += static_cast<std::size_t>(n);
+            } else {
+                pollfd room{pty.master, POLLOUT, 0};
+                ::poll(&room, 1, 10);
+            }
+        }
+    });
+    EXPECT_EQ(deathSignal(child), SIGINT);
+    over = true;
+    typist.join();
+    EXPECT_LT(keysTaken->load(), 128 * 1024) << "the keys before Ctrl-C were taken first";
+    EXPECT_TRUE(pty.restored());
+    ::munmap(shared, sizeof(std::atomic<long>));
 }
 
 TEST_F(TerminalDeviceTest, CtrlZStopsWithTheTerminalGivenBackAndContinuesRedrawn)

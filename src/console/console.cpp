@@ -222,8 +222,9 @@ float Console::inputNumber(std::string_view prompt)
 std::string Console::readAnswerLine()
 {
     std::string line;
-    for (;;) {
-        const Key key = nextKey();
+    for (bool first = true;; first = false) {
+        // The question shows before its first key; the rest come in bulk.
+        const Key key = first ? nextKey() : nextKeyOfLine(false);
         if (key == Key::Enter) {
             screen_.lineEnd();
             transcribe("\n");
@@ -286,15 +287,37 @@ bool Console::blockForInput()
 Key Console::nextKey()
 {
     settle(Moment::Wait);
+    shownAt_ = device_.now();
+    return nextKeyOfLine(true);
+}
+
+Key Console::nextKeyOfLine(bool shown)
+{
+    // Keys that have come already are taken in bulk: the screen shows what
+    // was typed when they run out, or once a frame's time has gone by
+    // during a long paste, never once a key.
     for (;;) {
         if (const auto key = pollKey()) {
+            if (device_.now() - shownAt_ >= kFrameInterval) {
+                show(Moment::Wait);
+            }
             return *key;
+        }
+        if (!shown) {
+            show(Moment::Wait);
         }
         if (!blockForInput()) {
             finish(Ending{1, {}, "the input ended before the game did."});
         }
-        device_.present(screen_, Moment::Wait);
+        show(Moment::Wait);
+        shown = true;
     }
+}
+
+void Console::show(Moment moment)
+{
+    device_.present(screen_, moment);
+    shownAt_ = device_.now();
 }
 
 Key Console::waitForKey()

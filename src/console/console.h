@@ -155,6 +155,9 @@ private:
     std::string readAnswerLine();
     // The next key, blocking until one comes; the run ends if none ever will.
     Key nextKey();
+    // The next key of a line being typed; `shown` when the screen is on show
+    // as it is.
+    Key nextKeyOfLine(bool shown);
     void echo(std::uint8_t byte);
     // Hands text-mode output to the device's transcript: the one place that
     // knows the transcript holds the text modes only.
@@ -162,6 +165,8 @@ private:
     void spend(Duration pacing);
     void settle(Moment moment);
     void waitUntil(Instant deadline);
+    // Presents the screen and notes when.
+    void show(Moment moment);
     void pumpKeys();
     bool blockForInput();
     // Ends the run when the device says the player has left.
@@ -180,6 +185,7 @@ private:
     Instant paceTarget_{};
     Duration unpresented_{}; // pacing spent since the screen was last presented
     Instant speakerFreeAt_{};
+    Instant shownAt_ = Instant::min() / 2; // the last time line input showed the screen
     std::unique_ptr<OpenFile> file_;
     bool ending_ = false;
     // The fatal error report on the screen while it waits for a key.

@@ -19,7 +19,7 @@ work=$(mktemp -d)
 # A tmux server for each part of the test.
 socket=""
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'for part in move title; do tmux -L "rqpa-signals-test-$$-$part" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for part in move title paste; do tmux -L "rqpa-signals-test-$$-$part" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
 
 # signal(7): every signal whose default action is to end the process, the
 # real-time ones included. SIGKILL cannot be caught; SIGXFSZ is ignored.
@@ -171,5 +171,35 @@ for w in "${windows[@]}"; do
 done
 wait_all shows_title 30 "no title screen"
 send_signals title
+
+# --- 3. Ctrl-C behind a paste of 1 MB at the name prompt -------------------
+# The game takes the paste in bulk and sees Ctrl-C as it comes. The time it
+# takes is the benchmark's (bench/terminal_paste_bench.cpp); this allows ten
+# times the second it should take, where a key a frame took 15 s.
+windows=(paste)
+socket="rqpa-signals-test-$$-paste"
+dir="$work/paste"
+mkdir -p "$dir"
+cp "$source/data/highscor.rqp" "$dir/"
+head -c 1048576 /dev/zero | tr '\0' a >"$work/paste.txt"
+tmux_ new-session -d -s game -x 100 -y 40 -n paste \
+    "cd '$dir' && env -i PATH='$PATH' HOME='$dir' LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' dash -i"
+tmux_ set-option -t game status off >/dev/null
+wait_all at_prompt 20 "paste: no shell prompt"
+type_line paste "stty -a > before.txt; $game"
+wait_all asks_display 30 "paste: the game did not start"
+type_line paste y
+wait_all asks_name 40 "paste: no creation screen"
+tmux_ load-buffer "$work/paste.txt"
+started=$(date +%s%N)
+tmux_ paste-buffer -t game:paste
+tmux_ send-keys -t game:paste C-c
+wait_all at_prompt 10 "paste: Ctrl-C behind the paste did not end the game"
+echo "ok: paste: Ctrl-C behind 1 MB ended the game after $((($(date +%s%N) - started) / 1000000)) ms"
+type_line paste 'echo STATUS=$?; stty -a > after.txt; echo SETTINGS-""SAVED'
+wait_all settings_saved 20 "paste: the shell did not save the settings"
+shows paste "STATUS=130" || fail "paste: the game did not end as Ctrl-C ends it (status 130)"
+cmp -s "$dir/before.txt" "$dir/after.txt" || fail "paste: stty -a differs"
+[ "$(pane paste '#{alternate_on}')" = 0 ] || fail "paste: the alternate screen is still on"
 
 [ "$failures" -eq 0 ]

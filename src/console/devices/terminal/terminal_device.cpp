@@ -26,6 +26,11 @@ using namespace std::chrono_literals;
 
 // A lone ESC is the Escape key when nothing follows it within this long.
 constexpr Duration kEscapeWait = 30ms;
+// While keys wait in hand, input is still read this often, so that Ctrl-C
+// is seen at once behind a paste however long...
+constexpr Duration kReadAhead = 1ms;
+// ...up to this many keys in hand; the terminal holds the rest meanwhile.
+constexpr std::size_t kMostKeysInHand = std::size_t{1} << 20;
 // Where the window's size cannot be read: room for every mode.
 constexpr TerminalSize kUnknownSize{30, 80};
 
@@ -94,6 +99,7 @@ struct TerminalDevice::Impl {
     KeyDecoder decoder;
     std::deque<Key> keys;
     Instant escapeDeadline{};
+    Instant readAheadAt{};
     bool inputClosed = false;
 
     TerminalSize size = kUnknownSize;
@@ -410,8 +416,9 @@ void TerminalDevice::present(const Screen& screen, Moment moment)
 std::optional<Key> TerminalDevice::pollKey()
 {
     Impl& d = *impl_;
-    if (d.keys.empty() && !d.ended) {
+    if (!d.ended && (d.keys.empty() || (d.keys.size() < kMostKeysInHand && d.now() >= d.readAheadAt))) {
         d.readInput({}, false);
+        d.readAheadAt = d.now() + kReadAhead;
     }
     if (d.keys.empty()) {
         return std::nullopt;

@@ -1,0 +1,141 @@
+// A flood of input in a terminal: a paste of 1 MB (then Enter) at the name
+// prompt, typed into a pseudo-terminal as fast as it takes it, through the
+// terminal device and the console's line input on the full screen, until
+// the answer is in and the next prompt can come: what the player waits.
+//   PasteAtThePrompt  the game
+//   PasteReference    the same bytes read by a bare loop of read() on the
+//                     same kind of terminal in raw mode: what the terminal
+//                     itself costs
+
+#include "console/console.h"
+#include "console/devices/terminal/terminal_device.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kPaste = 1 << 20;
+
+// A pseudo-terminal whose screen side is read and thrown away, as a
+// terminal emulator would show it, and whose keyboard side a typist thread
+// writes the paste into.
+class PastedTerminal {
+public:
+    PastedTerminal()
+    {
+        winsize size{};
+        size.ws_row = 40;
+        size.ws_col = 100;
+        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            std::abort();
+        }
+        screen_ = std::thread([this] {
+            char buffer[65536];
+            while (!done_) {
+                pollfd ready{master_, POLLIN, 0};
+                if (::poll(&ready, 1, 10) > 0 && ::read(master_, buffer, sizeof buffer) <= 0) {
+                    break;
+                }
+            }
+        });
+    }
+    ~PastedTerminal()
+    {
+        if (typist_.joinable()) {
+            typist_.join();
+        }
+        done_ = true;
+        screen_.join();
+        ::close(slave_);
+        ::close(master_);
+    }
+    PastedTerminal(const PastedTerminal&) = delete;
+    PastedTerminal& operator=(const PastedTerminal&) = delete;
+
+    int terminal() const { return slave_; }
+
+    // Types `bytes` as one paste, in the background.
+    void paste(std::string bytes)
+    {
+        typist_ = std::thread([this, bytes = std::move(bytes)] {
+            std::size_t at = 0;
+            while (at < bytes.size()) {
+                const ssize_t n = ::write(master_, bytes.data() + at, bytes.size() - at);
+                if (n <= 0) {
+                    return;
+                }
+                at += static_cast<std::size_t>(n);
+            }
+        });
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::atomic<bool> done_{false};
+    std::thread screen_;
+    std::thread typist_;
+};
+
+std::string pasteOf(std::size_t size) { return std::string(size, 'a') + "\r"; }
+
+void PasteAtThePrompt(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        PastedTerminal terminal;
+        rqpa::TerminalDevice device(terminal.terminal(), terminal.terminal());
+        rqpa::Console console(device);
+        console.clear();
+        console.print("What is your wrestler's name");
+        state.ResumeTiming();
+        terminal.paste(pasteOf(kPaste));
+        const std::string name = console.inputText("");
+        benchmark::DoNotOptimize(name);
+        state.PauseTiming();
+        if (name.size() != rqpa::Console::kMaxAnswer) {
+            state.SkipWithError("the paste did not make a whole answer");
+        }
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = kPaste;
+}
+BENCHMARK(PasteAtThePrompt)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PasteReference(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        PastedTerminal terminal;
+        termios raw{};
+        ::tcgetattr(terminal.terminal(), &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(terminal.terminal(), TCSANOW, &raw);
+        state.ResumeTiming();
+        terminal.paste(pasteOf(kPaste));
+        char buffer[4096];
+        for (std::size_t got = 0; got < kPaste + 1;) {
+            const ssize_t n = ::read(terminal.terminal(), buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    state.counters["bytes"] = kPaste;
+}
+BENCHMARK(PasteReference)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
