@@ -284,7 +284,9 @@ pid_t startChild(PseudoTerminal& pty, void (*game)(int slave, int ready))
     return started ? child : -1;
 }
 
-void waitingGame(int slave, int ready)
+// Shows the full screen, says it is ready, then takes every key that comes,
+// doing `withKey` after each.
+[[noreturn]] void takeKeys(int slave, int ready, void (*withKey)())
 {
     TerminalDevice device(slave, slave, sdlSpeaker());
     device.present(fullScreen(), Moment::Wait);
@@ -292,8 +294,14 @@ void waitingGame(int slave, int ready)
     for (;;) {
         device.waitForInput(std::nullopt);
         while (device.pollKey()) {
+            withKey();
         }
     }
+}
+
+void waitingGame(int slave, int ready)
+{
+    takeKeys(slave, ready, [] {});
 }
 
 void crashingGame(int slave, int ready)
@@ -430,21 +438,16 @@ TEST_F(TerminalDeviceTest, CtrlCEndsTheGameAtOnce)
     EXPECT_TRUE(pty.restored());
 }
 
-// Where a game that takes its keys slowly counts them, shared with the test.
+// Where slowGame counts the keys it took, shared with the test.
 std::atomic<long>* keysTaken = nullptr;
 
+// Takes its keys slowly, one every 20 microseconds at best.
 void slowGame(int slave, int ready)
 {
-    TerminalDevice device(slave, slave);
-    device.present(fullScreen(), Moment::Wait);
-    [[maybe_unused]] const auto written = ::write(ready, "r", 1);
-    for (;;) {
-        device.waitForInput(std::nullopt);
-        while (device.pollKey()) {
-            ++*keysTaken;
-            ::usleep(20);
-        }
-    }
+    takeKeys(slave, ready, [] {
+        ++*keysTaken;
+        ::usleep(20);
+    });
 }
 
 // Ctrl-C typed behind a paste much longer than the terminal holds ends the
