@@ -39,7 +39,8 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 screen() { tmux_ capture-pane -p -t "game:$1"; }
 pane() { tmux_ display -p -t "game:$1" "$2"; }
 shows() { screen "$1" | grep -qF -- "$2"; }
-last_line() { screen "$1" | grep -v '^$' | tail -n 1; }
+# The last row with something on it, without the blanks that centre it.
+last_line() { screen "$1" | grep -v '^$' | tail -n 1 | sed 's/^ *//'; }
 type_line() { tmux_ send-keys -t "game:$1" -l -- "$2"; tmux_ send-keys -t "game:$1" Enter; }
 windows=()
 for signal in "${signals[@]}" "$ignored"; do
