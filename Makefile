@@ -116,11 +116,12 @@ test-web: deps-test
 install: deps-play
 	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(PLAY_CONFIG)) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target rqpa_installables
-	install -d $(BIN_DIR) $(MAN6_DIR) $(GAME_SHARE)
-	install -m 755 -s $(BUILD)/rqpa $(BIN_DIR)/rqpa
-	install -m 644 $(BUILD)/rqpa.6 $(MAN6_DIR)/rqpa.6
-	install -m 644 data/highscor.rqp $(GAME_SHARE)/highscor.rqp
-	if [ -x $(BUILD)/rqpa-window ]; then \
+	@echo "Installing the game under $(DESTDIR)$(PREFIX)"
+	@install -d $(BIN_DIR) $(MAN6_DIR) $(GAME_SHARE)
+	@install -m 755 -s $(BUILD)/rqpa $(BIN_DIR)/rqpa
+	@install -m 644 $(BUILD)/rqpa.6 $(MAN6_DIR)/rqpa.6
+	@install -m 644 data/highscor.rqp $(GAME_SHARE)/highscor.rqp
+	@if [ -x $(BUILD)/rqpa-window ]; then \
 	    install -d $(DESKTOP_DIR) $(ICON_DIR) && \
 	    install -m 755 -s $(BUILD)/rqpa-window $(BIN_DIR)/rqpa-window && \
 	    ln -sf rqpa.6 $(MAN6_DIR)/rqpa-window.6 && \
@@ -131,8 +132,9 @@ install: deps-play
 	fi
 
 uninstall:
-	rm -f $(INSTALLED)
-	rmdir $(GAME_SHARE) 2>/dev/null || true
+	@echo "Removing the game from $(DESTDIR)$(PREFIX)"
+	@rm -f $(INSTALLED)
+	@rmdir $(GAME_SHARE) 2>/dev/null || true
 
 bench: deps-test build
 	scripts/run-benchmarks.sh $(BUILD)
