@@ -304,6 +304,29 @@ void waitingGame(int slave, int ready)
     takeKeys(slave, ready, [] {});
 }
 
+// Waits for a q and then tells how far its clock and the real one went.
+void timedGame(int slave, int ready)
+{
+    TerminalDevice device(slave, slave, sdlSpeaker());
+    device.present(fullScreen(), Moment::Wait);
+    const Instant gameStart = device.now();
+    const auto realStart = std::chrono::steady_clock::now();
+    [[maybe_unused]] const auto written = ::write(ready, "r", 1);
+    for (;;) {
+        device.waitForInput(device.now() + 50ms);
+        if (const auto key = device.pollKey(); key && *key == charKey('q')) {
+            break;
+        }
+    }
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    const std::string report = "game=" + std::to_string(ms(device.now() - gameStart)) +
+                               " real=" + std::to_string(ms(std::chrono::steady_clock::now() - realStart)) + ".";
+    [[maybe_unused]] const auto told = ::write(slave, report.data(), report.size());
+    for (;;) {
+        device.waitForInput(std::nullopt);
+    }
+}
+
 void crashingGame(int slave, int ready)
 {
     TerminalDevice device(slave, slave, sdlSpeaker());
@@ -504,6 +527,32 @@ TEST_F(TerminalDeviceTest, CtrlZStopsWithTheTerminalGivenBackAndContinuesRedrawn
     ::kill(job.game, SIGTERM);
     EXPECT_EQ(deathSignal(job.leader), SIGTERM);
     EXPECT_TRUE(pty.restored());
+}
+
+TEST_F(TerminalDeviceTest, TheGamesTimeStandsStillWhileItIsStopped)
+{
+    const Job job = startJob(pty, timedGame);
+    ASSERT_GT(job.leader, 0);
+    pty.output();
+    pty.type("\x1a");
+    ASSERT_TRUE(becomesStopped(job.game));
+    ::usleep(1'200'000);
+    ::kill(job.game, SIGCONT);
+    pty.type("q");
+    std::string out;
+    for (int tries = 0; tries < 200 && out.find('.', out.find("real=")) == std::string::npos; ++tries) {
+        out += pty.output();
+    }
+    const auto game = out.find("game=");
+    const auto real = out.find("real=");
+    ASSERT_NE(game, std::string::npos) << out;
+    ASSERT_NE(real, std::string::npos) << out;
+    const long gameMs = std::stol(out.substr(game + 5));
+    const long realMs = std::stol(out.substr(real + 5));
+    EXPECT_GE(realMs - gameMs, 1200) << "the 1.2 s stopped are left out: " << out.substr(game);
+    EXPECT_GE(gameMs, 0);
+    ::kill(job.game, SIGTERM);
+    EXPECT_EQ(deathSignal(job.leader), SIGTERM);
 }
 
 TEST_F(TerminalDeviceTest, AResizeRedrawsAtOnce)

@@ -113,7 +113,8 @@ struct TerminalDevice::Impl {
     bool framePending = false;
     Instant lastFrameAt = -1h;
 
-    Instant now() const { return std::chrono::steady_clock::now() - start; }
+    // The game's time stands still while it is stopped.
+    Instant now() const { return std::chrono::steady_clock::now() - start - signals.stoppedTime(); }
     void writeAll(std::string_view bytes) const;
     void enterRaw();
     void leaveRaw();

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <string_view>
 #include <unistd.h>
@@ -47,6 +49,7 @@ struct HandlerState {
     std::atomic<int> screen{0};
     std::atomic<bool> resized{false};
     std::atomic<bool> continued{false};
+    std::atomic<std::int64_t> stoppedNanoseconds{0}; // in all, between a stop and its continue
     std::array<struct sigaction, 3> previousControl{}; // SIGTSTP, SIGCONT, SIGWINCH
     std::array<struct sigaction, NSIG> previousEnding{}; // by signal number
     bool atExitRegistered = false;
@@ -93,17 +96,26 @@ void onEnding(int signal)
     errno = savedErrno;
 }
 
+std::int64_t monotonicNanoseconds()
+{
+    timespec clock{};
+    ::clock_gettime(CLOCK_MONOTONIC, &clock);
+    return static_cast<std::int64_t>(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
+}
+
 void onStop(int)
 {
     const int savedErrno = errno;
     restoreTerminal();
     setAction(SIGTSTP, SIG_DFL, nullptr);
+    const std::int64_t stoppedAt = monotonicNanoseconds();
     ::raise(SIGTSTP);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     // The process stops right here, and carries on here when continued.
     ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    state.stoppedNanoseconds += monotonicNanoseconds() - stoppedAt;
     setAction(SIGTSTP, onStop, nullptr);
     state.continued = true;
     wakeDevice();
@@ -149,6 +161,7 @@ TerminalSignals::TerminalSignals(int terminal, int output, const termios& saved,
     state.screen = 0;
     state.resized = false;
     state.continued = false;
+    state.stoppedNanoseconds = 0;
     state.installed = true;
     if (!state.atExitRegistered) {
         state.atExitRegistered = std::atexit(restoreAtExit) == 0;
@@ -179,5 +192,10 @@ std::string_view TerminalSignals::undo(Screen screen) { return kUndo[static_cast
 bool TerminalSignals::takeResized() { return state.resized.exchange(false); }
 
 bool TerminalSignals::takeContinued() { return state.continued.exchange(false); }
+
+std::chrono::nanoseconds TerminalSignals::stoppedTime() const
+{
+    return std::chrono::nanoseconds(state.stoppedNanoseconds.load());
+}
 
 } // namespace rqpa

@@ -8,6 +8,7 @@
 // SIGXFSZ, which the program ignores. Resizes and the return
 // from a stop only raise a flag and wake the device through a pipe.
 
+#include <chrono>
 #include <string_view>
 #include <termios.h>
 
@@ -45,6 +46,10 @@ public:
     // True once after each resize and each return from a stop.
     bool takeResized();
     bool takeContinued();
+
+    // How long the game has been stopped (Ctrl-Z to fg) since the handlers
+    // went in: time that the game's clock leaves out.
+    std::chrono::nanoseconds stoppedTime() const;
 };
 
 } // namespace rqpa
