@@ -8,36 +8,18 @@
 # the shell's screen. The game plays into SDL's disk audio driver, whose
 # file holds what was heard.
 set -uo pipefail
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-game="$build/rqpa"
-command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
+. "$(dirname "$0")/lib/tmux_game.sh"
 source "$source/tests/scripts/lib/heard.bash"
-[ -x "$game" ] || { echo "FAILED: no game at $game"; exit 1; }
-
-export LC_ALL=C.UTF-8
-work=$(mktemp -d)
-socket="rqpa-terminal-test-$$"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cp "$source/data/highscor.rqp" "$work/"
 record_name=$(sed -n 1p "$work/highscor.rqp" | tr -d '\r')
 record_opponent=$(sed -n 2p "$work/highscor.rqp" | tr -d '\r')
 record_date=$(sed -n 3p "$work/highscor.rqp" | tr -d '\r')
 
-prompt='SHELL-PROMPT$ '
 tmux_ new-session -d -s game -x 100 -y 40 \
     "cd '$work' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' \
         SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='$work/heard.raw' bash --norc --noprofile -i"
 tmux_ set-option -t game status off >/dev/null
 
-failures=0
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-screen() { tmux_ capture-pane -p -t game; }
 coloured() { tmux_ capture-pane -p -e -t game; }
 # The picture stands centred: its first cell at terminal row top+1, column
 # left+1 (set for each screen below).
@@ -50,17 +32,6 @@ trow() { screen | sed -n "${1}p" | sed 's/ *$//'; }
 row() { local line; line=$(trow $(($1 + top))); printf '%s' "${line:$left}"; }
 # The text of picture row $1 from column $2, $3 characters long.
 cells() { local line; line=$(row "$1"); printf '%s' "${line:$(($2 - 1)):$3}"; }
-# Waits up to $2 seconds until the screen shows the fixed text $1.
-wait_for() {
-    local tries=$(($2 * 10))
-    while ((tries-- > 0)); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "  (waited in vain for: $1)"
-    screen | sed 's/^/  | /'
-    return 1
-}
 # Waits until the last line shown is the shell's prompt again.
 wait_for_prompt() {
     local tries=$(($1 * 10))
@@ -84,7 +55,6 @@ last_status() {
     done
     echo "none"
 }
-type_line() { tmux_ send-keys -t game -l -- "$1"; tmux_ send-keys -t game Enter; }
 # Runs a shell command at the prompt and waits for the prompt to return.
 shell() {
     tmux_ send-keys -t game C-l

@@ -1,0 +1,35 @@
+# What the tmux tests of the game share; sourced with the build and source
+# folders as $1 and $2. Sets game, work (a folder removed at the end) and
+# tmux_ (tmux on a server of this test's own), and the helpers below.
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+game="$build/rqpa"
+command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
+[ -x "$game" ] || { echo "FAILED: no game at $game"; exit 1; }
+
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+socket="rqpa-$(basename "$0" .sh)-$$"
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
+prompt='SHELL-PROMPT$ '
+
+failures=0
+check() { # description, command...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+screen() { tmux_ capture-pane -p -t game; }
+type_line() { tmux_ send-keys -t game -l -- "$1"; tmux_ send-keys -t game Enter; }
+# Waits up to $2 seconds until the screen shows the fixed text $1.
+wait_for() {
+    local tries=$(($2 * 10))
+    while ((tries-- > 0)); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    echo "  (waited in vain for: $1)"
+    screen | sed 's/^/  | /'
+    return 1
+}
