@@ -883,16 +883,13 @@ std::string FrameWriter::writeNotice(const TerminalFrame& frame, TerminalSize si
         // Cut to the window's width, a character at a time.
         const std::string& text = lines[i];
         int shown = 0;
-        for (std::size_t k = 0; k < text.size() && shown < size.columns; ++shown) {
-            const auto lead = static_cast<unsigned char>(text[k]);
-            const std::size_t length = std::min<std::size_t>(lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4,
-                                                              text.size() - k);
-            char32_t glyph = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-            for (std::size_t n = 1; n < length; ++n) {
-                glyph = (glyph << 6) | (static_cast<unsigned char>(text[k + n]) & 0x3F);
+        for (std::size_t k = 0; k < text.size() && shown < size.columns;) {
+            const Utf8Step step = decodeUtf8(std::string_view(text).substr(k));
+            if (step.kind == Utf8Step::Kind::Character) {
+                putGlyph(out, step.character);
+                ++shown;
             }
-            putGlyph(out, glyph);
-            k += length;
+            k += step.length;
         }
     }
     if (out == notice_) {
