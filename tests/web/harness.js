@@ -130,6 +130,7 @@ function instrumentPage(clock) {
             constructor(...given) {
                 super(...given);
                 watch.audioContexts++;
+                watch.context = this;
             }
         };
         const create = RealContext.prototype.createOscillator;

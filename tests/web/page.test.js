@@ -141,6 +141,8 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
     });
 
     it('hands the title tune to WebAudio: 25 square notes, 7.5 s in all', async () => {
+        // The first key let the page sound: the audio device runs the tune.
+        await page.waitForFunction(() => window.rqpaWatch.context?.state === 'running');
         await keyWait(page); // creation asks for the name once the tune has played
         const notes = await page.evaluate(() => window.rqpaWatch.oscillators);
         assert.equal(notes.length, 25);
@@ -157,6 +159,10 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
             total += note.stop - note.start;
         });
         assert.ok(Math.abs(total - 7.5) < 1e-6, `the tune lasts ${total} s`);
+    });
+
+    it('pauses the audio device once the tune has played', async () => {
+        await page.waitForFunction(() => window.rqpaWatch.context.state === 'suspended');
     });
 
     let record;
