@@ -56,6 +56,44 @@ function lastRow(rows) {
     return rows.filter((row) => row.trim() !== '').at(-1) ?? '';
 }
 
+// Answers every move prompt with a move that is always blocked (100 and
+// more, never the same twice running) and every other wait with a key,
+// until the run ends and the page offers another; gives the player's turns.
+async function playToTheEnd(page) {
+    let move = 100;
+    let turns = 0;
+    for (let waits = 0; ; ++waits) {
+        assert.ok(waits < 2000, 'the run did not end');
+        await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
+        if (await page.$('#play-again')) {
+            return turns;
+        }
+        if (lastRow(await screenRows(page)) === 'Which move?') {
+            await page.keyboard.type(String(move));
+            await page.keyboard.press('Enter');
+            move = move === 100 ? 101 : 100;
+            ++turns;
+        } else {
+            await page.keyboard.type(' ');
+        }
+    }
+}
+
+// The defeat's screen, not the blank start-up screen the console gives back
+// at the end, stays on the canvas.
+async function checkFinalScreen(page, size) {
+    const picture = await canvasShot(page);
+    assert.deepEqual(picture.size, size);
+    assert.ok((await screenRows(page)).some((row) => row.includes('WINNER: ')), 'no winner on the last screen');
+    let lit = 0;
+    for (let y = 0; y < size.height; y += 2) {
+        for (let x = 0; x < size.width; x += 2) {
+            lit += picture.pixel(x, y) !== kColours[0] ? 1 : 0;
+        }
+    }
+    assert.ok(lit > 100, 'the last screen is blank');
+}
+
 let server;
 let chromium;
 
@@ -185,26 +223,9 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
         await page.keyboard.press('Enter');
     });
 
-    it('plays a bout to the defeat by typed moves', async () => {
-        // Moves of 100 and more are always blocked, so the opponent wins.
-        let move = 100;
-        let turns = 0;
-        for (let waits = 0; ; ++waits) {
-            assert.ok(waits < 2000, 'the bout did not end');
-            await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
-            if (await page.$('#play-again')) {
-                break;
-            }
-            if (lastRow(await screenRows(page)) === 'Which move?') {
-                await page.keyboard.type(String(move));
-                await page.keyboard.press('Enter');
-                move = move === 100 ? 101 : 100;
-                ++turns;
-            } else {
-                await page.keyboard.type(' ');
-            }
-        }
-        assert.ok(turns > 0, 'the player had no turn');
+    it('plays a bout to the defeat by typed moves, whose screen stays', async () => {
+        assert.ok((await playToTheEnd(page)) > 0, 'the player had no turn');
+        await checkFinalScreen(page, { width: 640, height: 480 });
         record = await storedRecord(page);
         assert.ok(record, 'nothing stored');
     });
@@ -243,29 +264,48 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
 });
 
 describe('the 4-colour presentation', () => {
+    let game;
+    let page;
+
+    before(async () => {
+        game = await openGame(chromium.browser, server.url);
+        page = game.page;
+    });
+
+    after(async () => {
+        await game?.context.close();
+    });
+
     it('shows the title outlines in the mode-1 palette and the starter record', async () => {
-        const game = await openGame(chromium.browser, server.url);
-        try {
-            await game.page.keyboard.type('n');
-            await game.page.keyboard.press('Enter');
-            await waitForText(game.page, 'HIGHEST SCORER');
-            const picture = await canvasShot(game.page);
-            assert.deepEqual(picture.size, { width: 320, height: 200 });
-            // Square pixels at the same whole factor as the 16-colour screen:
-            // 1280x800, with bars above and below.
-            assert.equal(picture.shot.width, 1280);
-            assert.equal(picture.shot.height, 800);
-            checkOutlines(picture, kCgaOutlines);
-            for (let y = 4; y < 8; ++y) {
-                for (let x = 4; x < 8; ++x) {
-                    assert.equal(hex(picture.shot.rgb(x, y)), hex(kColours[7]), `(${x}, ${y}) of the corner's pixel`);
-                }
+        await page.keyboard.type('n');
+        await page.keyboard.press('Enter');
+        await waitForText(page, 'HIGHEST SCORER');
+        const picture = await canvasShot(page);
+        assert.deepEqual(picture.size, { width: 320, height: 200 });
+        // Square pixels at the same whole factor as the 16-colour screen:
+        // 1280x800, with bars above and below.
+        assert.equal(picture.shot.width, 1280);
+        assert.equal(picture.shot.height, 800);
+        checkOutlines(picture, kCgaOutlines);
+        for (let y = 4; y < 8; ++y) {
+            for (let x = 4; x < 8; ++x) {
+                assert.equal(hex(picture.shot.rgb(x, y)), hex(kColours[7]), `(${x}, ${y}) of the corner's pixel`);
             }
-            const rows = await screenRows(game.page);
-            assert.ok(rows[13].includes('got to'), rows.join('\n'));
-            assert.deepEqual(game.problems, []);
-        } finally {
-            await game.context.close();
         }
+        const rows = await screenRows(page);
+        assert.ok(rows[13].includes('got to'), rows.join('\n'));
+    });
+
+    it('plays to the defeat, whose screen stays, and stores it', async () => {
+        await keyWait(page);
+        await answer(page, 'Ann');
+        await answer(page, '10');
+        await page.keyboard.type('y');
+        await page.keyboard.press('Enter');
+        await playToTheEnd(page);
+        await checkFinalScreen(page, { width: 320, height: 200 });
+        const lines = Buffer.from(await storedRecord(page)).toString('latin1').split('\r\n');
+        assert.deepEqual([lines[0], lines[2], lines[3]], ['Ann', kFixedDate, ' 0 ']);
+        assert.deepEqual(game.problems, []);
     });
 });
