@@ -124,7 +124,12 @@ class TerminalDeviceTest : public ::testing::Test {
 protected:
     // No sound card is touched; SDL's dummy driver still starts its thread,
     // which the signal handling must live with.
-    void SetUp() override { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+    // A UTF-8 terminal unless a test says otherwise.
+    void SetUp() override
+    {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+    }
     PseudoTerminal pty;
 };
 
@@ -171,6 +176,16 @@ TEST_F(TerminalDeviceTest, TheStartUpScreenIsInlineText)
     device.end(Ending{0, {"y"}, {}});
     EXPECT_EQ(pty.output(), "\r\n");
     EXPECT_TRUE(pty.restored());
+}
+
+TEST_F(TerminalDeviceTest, ANonUtf8LocaleGetsTheNearestAscii)
+{
+    ::setenv("LC_ALL", "C", 1);
+    TerminalDevice device(pty.slave, pty.slave);
+    device.transcript("Caf\x82 \x01\n");
+    device.present(Screen(), Moment::Wait);
+    EXPECT_EQ(pty.output(), "Cafe ?\r\n");
+    device.end(Ending{0, {"Ol\x82!"}, {}});
 }
 
 TEST_F(TerminalDeviceTest, TheFullScreenLeavesAndTheLastWordsStay)

@@ -174,12 +174,7 @@ private:
         } else {
             ++faults;
         }
-        // The full-width forms take two columns.
-        const bool wide = (code >= 0xFF01 && code <= 0xFF5E) || code == 0x3000;
-        if (wide && column < columns_) {
-            cells_[static_cast<std::size_t>((row - 1) * columns_ + column)] = {kWideRest, foreground_, background_};
-        }
-        column += wide ? 2 : 1;
+        ++column;
         ++glyphsWritten;
         return i + length;
     }
@@ -360,8 +355,8 @@ TEST(TerminalFrameWriterTest, APrintedCharacterBeatsALineThroughItsCell)
     f.console.printLine("The Rattle's Quarry Wrestling Federation");
     f.console.draw("bm1,1d190");
     f.frame();
-    EXPECT_EQ(f.terminal.at(5, 1).glyph, U'Ｔ');
-    EXPECT_EQ(f.terminal.at(5, 3).glyph, U'ｈ');
+    EXPECT_EQ(f.terminal.at(5, 1).glyph, U'T');
+    EXPECT_EQ(f.terminal.at(5, 3).glyph, U'h');
     EXPECT_EQ(f.terminal.at(4, 1).glyph, U'│');
     EXPECT_EQ(f.terminal.at(6, 1).glyph, U'│');
     EXPECT_EQ(f.terminal.at(4, 3).glyph, U'│');
@@ -379,8 +374,8 @@ TEST(TerminalFrameWriterTest, FortyColumnCellsAreTwoTerminalColumnsWide)
     EXPECT_EQ(frame.columns, 80);
     EXPECT_EQ(frame.rows, 25);
     f.frame();
-    // Cell (10, 11) is terminal columns 21 and 22; the text is full-width.
-    EXPECT_EQ(f.terminal.rowGlyphs(10, 21, 28), std::u32string(U"Ｒ\0Ｑ\0Ｐ\0Ａ\0", 8));
+    // Cell (10, 11) is terminal columns 21 and 22.
+    EXPECT_EQ(f.terminal.rowGlyphs(10, 21, 28), U"R Q P A ");
     // The outline: corners and the line between cells stay joined; the
     // right side at x = 311 stands in the right half of its double cell.
     EXPECT_EQ(f.terminal.rowGlyphs(1, 1, 4), U"┌───");
@@ -527,18 +522,14 @@ void fatalReport(Console& console)
     console.print("Hit any key to return to system");
 }
 
-// What a terminal of `size` shows after `bytes`, row by row, as UTF-8 with
-// the second columns of full-width glyphs left out.
+// What a terminal of `size` shows, row by row, as UTF-8.
 std::vector<std::string> shownText(const Emulator& terminal, TerminalSize size)
 {
     std::vector<std::string> rows;
     for (int row = 1; row <= size.rows; ++row) {
         std::string text;
         for (int column = 1; column <= size.columns; ++column) {
-            const char32_t glyph = terminal.raw(row, column).glyph;
-            if (glyph != kWideRest) {
-                appendUtf8(text, glyph);
-            }
+            appendUtf8(text, terminal.raw(row, column).glyph);
         }
         rows.push_back(text);
     }
@@ -606,8 +597,8 @@ TEST(TerminalFrameWriterTest, EachScreenIsExactFittedOrAsksForRoomByTheTerminals
          {"Please make this window larger", "HIGHEST SCORER"}, 0, {}, 0, 0},
         {"the 4-colour title at 60 columns", fourColourTitle, false, {24, 60}, Fit::Exact,
          {"The Rattle's Quarry Wrestling Federation", "Proudly Presents...", "HIGHEST SCORER"}, 12, {}, 24, 40},
-        {"the 4-colour title at 80 columns, full-width", fourColourTitle, false, {24, 80}, Fit::Exact,
-         {"ＨＩＧＨＥＳＴ　ＳＣＯＲＥＲ"}, 12, {}, 24, 80},
+        {"the 4-colour title at 80 columns, two a cell", fourColourTitle, false, {24, 80}, Fit::Exact,
+         {"H I G H E S T   S C O R E R"}, 12, {}, 24, 80},
         {"below the floor: 16-colour title at 80 x 11", sixteenColourTitle, false, {11, 80}, Fit::TooSmall,
          {"Please make this window larger", "On 12-23-2026"}, 0, {}, 0, 0},
         {"below the floor: 39 columns", sixteenColourTitle, false, {30, 39}, Fit::TooSmall,
@@ -649,6 +640,32 @@ TEST(TerminalFrameWriterTest, EachScreenIsExactFittedOrAsksForRoomByTheTerminals
             }
             return;
         }
+    }
+}
+
+TEST(TerminalFrameWriterTest, AnAsciiTerminalGetsAsciiOutlinesAndGlyphs)
+{
+    const TerminalStyle ascii{false};
+    for (const auto screen : {sixteenColourTitle, fourColourTitle}) {
+        test::TestDevice device;
+        Console console{device};
+        screen(console);
+        console.locate(20, 2);
+        console.print("\x82\x01\xC9");
+        FrameComposer composer;
+        FrameWriter writer(ascii);
+        const TerminalSize size{30, 80};
+        const std::string bytes = writer.write(composer.compose(console.screen(), false), size);
+        EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }), 0);
+        Emulator terminal(size.rows, size.columns);
+        terminal.feed(bytes);
+        const auto rows = shownText(terminal, size);
+        const bool wide = console.screen().columns() == 40;
+        const int top = wide ? 3 : 1; // 25 rows centred in 30
+        EXPECT_EQ(rows[static_cast<std::size_t>(top - 1)].substr(0, 4), "+---");
+        EXPECT_EQ(terminal.raw(top + 1, 1).glyph, U'|');
+        EXPECT_TRUE(shows(rows, wide ? "H I G H E S T   S C O R E R" : "HIGHEST SCORER"));
+        EXPECT_TRUE(shows(rows, wide ? "e ? +" : "e?+")) << "the nearest ASCII or ?";
     }
 }
 
@@ -696,8 +713,8 @@ TEST(TerminalFrameWriterTest, EveryWriteAtOneSizeShowsTheRightThing)
             {sixteenColourTitle, false, "On 12-23-2026", true},
             {announcement, false, "Bench Presser", true},
             {creationScreen, true, "Which move?", true},
-            {fourColourTitle, false, small ? "HIGHEST SCORER" : "ＨＩＧＨＥＳＴ", true},
-            {fatalReport, true, small ? "File not found" : "Ｆｉｌｅ", false},
+            {fourColourTitle, false, small ? "HIGHEST SCORER" : "H I G H E S T", true},
+            {fatalReport, true, small ? "File not found" : "F i l e   n o t", false},
         };
         int step = 0;
         for (const Step& s : steps) {

@@ -34,8 +34,8 @@ wait_for_prompt() {
     show_screen
     return 1
 }
-# The text as 40-column screens show it: full-width letters, U+3000 blanks.
-wide() { printf '%s' "$1" | perl -CS -pe 's/([!-~])/chr(ord($1) + 0xFEE0)/ge; s/ /\x{3000}/g'; }
+# The text as 40-column screens show it: each character and a blank.
+wide() { printf '%s' "$1" | sed 's/./& /g; s/ $//'; }
 # Every text given is on the screen at once.
 all_shown() {
     local s text
@@ -53,7 +53,7 @@ at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 fight() { # the winner line's text as the screen shows it
     local moves=(16 17) turn=0 tries=1200 last before
     while ((tries-- > 0)); do
-        screen | grep -q "WINNER:\|ＷＩＮＮＥＲ：" && return 0
+        screen | grep -q "WINNER:\|W I N N E R :" && return 0
         last=$(last_row)
         if [ "$last" = "Which move?" ]; then
             type_line "${moves[$((turn++ % 2))]}"
@@ -148,7 +148,7 @@ type_line "$game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "n"
 wait_for "$(wide "HIGHEST SCORER")" 10
-check "4-colour title: every word on show, full-width" all_shown \
+check "4-colour title: every word on show" all_shown \
     "$(wide "The Rattle's Quarry Wrestling Federation")" "$(wide "Proudly Presents...")" \
     "$(wide "RQPA-THE VIDEO GAME")" "$(wide "HIGHEST SCORER")"
 check "4-colour title: all twelve outline corners" test "$(corners)" -eq 12
@@ -186,5 +186,27 @@ check "the fatal report and its prompt over the title" all_shown "RQPA-THE VIDEO
 tmux_ send-keys -t game Space
 wait_for_prompt 10
 check "the report stays readable above the prompt" all_shown "File not found in module RQPA"
+
+# --- 4. The terminal's own conventions ---------------------------------------
+open_shell play
+tmux_ send-keys -t game C-l
+type_line "TERM=dumb $game"
+wait_for "Do you have a VGA monitor?" 10 >/dev/null
+type_line "y"
+wait_for "What is your wrestler's name?" 10
+check "TERM=dumb plays as a stream: the title as lines, no full screen" all_shown \
+    "${prompt}TERM=dumb $game" "Do you have a VGA monitor? y" "HIGHEST SCORER" "On $record_date"
+type_line "Ann"
+type_line "30"
+wait_for_prompt 10
+tmux_ send-keys -t game C-l
+type_line "LC_ALL=C $game"
+wait_for "Do you have a VGA monitor?" 10 >/dev/null
+type_line "y"
+wait_for "HIGHEST SCORER" 10
+check "a non-UTF-8 locale gets ASCII outlines" test "$(at 1 1)$(at 1 2)$(at 2 1)$(at 2 4)$(at 24 1)" = "+-|++"
+check "  and nothing but ASCII" test -z "$(screen | LC_ALL=C grep -P '[\x80-\xff]')"
+tmux_ send-keys -t game C-c
+wait_for_prompt 10
 
 [ "$failures" -eq 0 ]

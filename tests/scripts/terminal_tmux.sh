@@ -155,13 +155,11 @@ sleep 0.2
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "n"
-wait_for "Ｐｒｏｕｄｌｙ" 10
+wait_for "P r o u d l y" 10
 place 7 10
-# tmux gives a full-width letter as one character: rows with text are
-# compared whole, positions are counted on the rows of line art alone.
-check "4-colour title row 5 spans the width in full-width letters" \
-    test "$(row 5)" = "Ｔｈｅ　Ｒａｔｔｌｅ＇ｓ　Ｑｕａｒｒｙ　Ｗｒｅｓｔｌｉｎｇ　Ｆｅｄｅｒａｔｉｏｎ"
-check "4-colour heading on row 12 after 24 columns" test "$(row 12)" = "│ │  │                  ＨＩＧＨＥＳＴ　ＳＣＯＲＥＲ                    │  │ │"
+check "4-colour title row 5 spans the width" \
+    test "$(row 5)" = "$(printf '%s' "The Rattle's Quarry Wrestling Federation" | sed 's/./& /g; s/ $//')"
+check "4-colour heading at (12, 13): terminal column 25" test "$(cells 12 25 27)" = "H I G H E S T   S C O R E R"
 check "4-colour outer corners" corner 1 1 "┌"
 check "  (1,39): x = 311 in the right half, column 78 ┐" corner 1 78 "┐"
 check "  (24,1) └" corner 24 1 "└"

@@ -95,13 +95,25 @@ char asciiOf(char32_t glyph)
     return '?';
 }
 
-// The full-width form of an ASCII glyph, or none.
-char32_t wideOf(char32_t glyph)
+} // namespace
+
+bool localeIsUtf8(std::string_view name)
 {
-    return glyph > U' ' && glyph < 0x7F ? glyph - 0x21 + 0xFF01 : kWideRest;
+    std::string lower;
+    for (const char c : name) {
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
-} // namespace
+void appendGlyph(std::string& out, char32_t glyph, TerminalStyle style)
+{
+    if (style.unicode) {
+        appendUtf8(out, glyph);
+    } else {
+        out += asciiOf(glyph);
+    }
+}
 
 int sgrForeground(std::uint8_t colour)
 {
@@ -193,7 +205,6 @@ FrameComposer::Lines FrameComposer::linesOf(const Screen& screen, int row, int c
 TerminalFrame FrameComposer::compose(const Screen& screen, bool showCursor)
 {
     const int widthOfCell = screen.columns() <= 40 ? 2 : 1;
-    const bool wideText = widthOfCell == 2 && style_.unicode;
     TerminalFrame frame;
     frame.rows = screen.rows();
     frame.columns = screen.columns() * widthOfCell;
@@ -221,15 +232,6 @@ TerminalFrame FrameComposer::compose(const Screen& screen, bool showCursor)
             TerminalCell after = shown; // the second column of a double cell
             if (printed(cell.byte)) {
                 shown.glyph = cp437ToUnicode(cell.byte);
-                if (wideText && wideOf(shown.glyph) != kWideRest) {
-                    shown.glyph = wideOf(shown.glyph);
-                    after.glyph = kWideRest;
-                }
-            } else if (wideText && cell.byte == ' ' && column > 1 && column < screen.columns() &&
-                       printed(screen.cell(row, column - 1).byte) && printed(screen.cell(row, column + 1).byte)) {
-                // The full-width blank between two words.
-                shown.glyph = U'\u3000';
-                after.glyph = kWideRest;
             } else if (graphics) {
                 // The line through a cell depends on its own pixels and on
                 // those at the edges of its four neighbours.
@@ -350,20 +352,6 @@ TerminalCell merged(const TerminalCell& a, const TerminalCell& b, bool rows)
     return isArt(b) ? b : a;
 }
 
-// A full-width glyph and its second column stay together.
-void keepWidePairs(Line& line)
-{
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const bool wide = (line[i].glyph >= 0xFF01 && line[i].glyph <= 0xFF5E) || line[i].glyph == U'\u3000';
-        if (wide && i + 1 < line.size()) {
-            line[i + 1] = TerminalCell{kWideRest, line[i].foreground, line[i].background, 0};
-            ++i;
-        } else if (line[i].glyph == kWideRest) {
-            line[i] = TerminalCell{U' ', line[i].foreground, line[i].background, 0};
-        }
-    }
-}
-
 struct Group {
     int first = 0; // the first line it stands for, from 0
     int count = 1;
@@ -424,22 +412,14 @@ std::vector<Group> fitLines(const std::vector<Line>& lines, int limit, bool rows
         for (std::size_t k = 0; k < a.cells.size(); ++k) {
             a.cells[k] = merged(a.cells[k], b.cells[k], rows);
         }
-        if (rows) {
-            keepWidePairs(a.cells);
-        }
         a.count += b.count;
         groups.erase(groups.begin() + static_cast<long>(best) + 1);
     }
     return groups;
 }
 
-char32_t narrowOf(char32_t glyph)
-{
-    return glyph >= 0xFF01 && glyph <= 0xFF5E ? glyph - 0xFF01 + 0x21 : glyph == U'\u3000' ? U' ' : glyph;
-}
-
 // A frame of double cells one terminal column a cell: each pair of columns
-// merged as neighbours merge, full-width text back to ASCII.
+// merged as neighbours merge.
 TerminalFrame narrowed(const TerminalFrame& frame)
 {
     TerminalFrame narrow = frame;
@@ -448,9 +428,7 @@ TerminalFrame narrowed(const TerminalFrame& frame)
     narrow.cells.resize(static_cast<std::size_t>(narrow.rows * narrow.columns));
     for (int row = 1; row <= frame.rows; ++row) {
         for (int column = 1; column <= narrow.columns; ++column) {
-            TerminalCell cell = merged(frame.at(row, 2 * column - 1), frame.at(row, 2 * column), false);
-            cell.glyph = narrowOf(cell.glyph);
-            narrow.at(row, column) = cell;
+            narrow.at(row, column) = merged(frame.at(row, 2 * column - 1), frame.at(row, 2 * column), false);
         }
     }
     narrow.cursorColumn = (frame.cursorColumn + 1) / 2;
@@ -640,7 +618,7 @@ void FrameWriter::advanceTo(std::string& out, const TerminalFrame& picture, int 
         bool rewrite = gap <= 3;
         for (int c = cursorColumn_; rewrite && c < column; ++c) {
             const TerminalCell& cell = picture.at(row, c);
-            rewrite = cell.glyph < 0x80 && cell.glyph != kWideRest && cell.background == background_ &&
+            rewrite = cell.glyph < 0x80 && cell.background == background_ &&
                       (cell.glyph == U' ' || cell.foreground == foreground_);
         }
         if (rewrite) {
@@ -699,14 +677,7 @@ void FrameWriter::setColours(std::string& out, const TerminalCell& cell)
     out += 'm';
 }
 
-void FrameWriter::putGlyph(std::string& out, char32_t glyph) const
-{
-    if (style_.unicode) {
-        appendUtf8(out, glyph);
-    } else {
-        out += asciiOf(glyph);
-    }
-}
+void FrameWriter::putGlyph(std::string& out, char32_t glyph) const { appendGlyph(out, glyph, style_); }
 
 void FrameWriter::putCell(std::string& out, const TerminalFrame& picture, int row, int column, TerminalSize size)
 {
@@ -714,14 +685,12 @@ void FrameWriter::putCell(std::string& out, const TerminalFrame& picture, int ro
     const TerminalCell& cell = picture.at(row, column);
     setColours(out, cell);
     putGlyph(out, cell.glyph);
-    const bool wide = column < picture.columns && picture.at(row, column + 1).glyph == kWideRest;
-    const int next = column + (wide ? 2 : 1);
-    if (terminalColumn(next) > size.columns) {
+    if (terminalColumn(column) >= size.columns) {
         // At the right edge the terminal's cursor waits to wrap: unknown.
         cursorRow_ = -1;
         cursorColumn_ = -1;
     } else {
-        cursorColumn_ = next;
+        ++cursorColumn_;
     }
 }
 
@@ -787,9 +756,6 @@ std::string FrameWriter::write(const TerminalFrame& frame, TerminalSize size)
                 ++stretches;
             }
             putCell(body, shown, row, column, size);
-            if (column < shown.columns && shown.at(row, column + 1).glyph == kWideRest) {
-                ++column;
-            }
         }
     }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rqpa {
@@ -32,9 +33,6 @@ inline constexpr std::uint8_t kDrawn = 16;
 // Not art: a blank between two letters of a row, which is part of the words.
 inline constexpr std::uint8_t kWordGap = 32;
 } // namespace art
-
-// The second column of a full-width glyph: nothing of its own.
-inline constexpr char32_t kWideRest = U'\0';
 
 struct TerminalCell {
     char32_t glyph = U' ';
@@ -75,10 +73,17 @@ struct TerminalFrame {
 // What the terminal can show besides ASCII.
 struct TerminalStyle {
     // The locale's character set is UTF-8: code page glyphs as Unicode, box
-    // drawing for lines, full-width forms for 40-column text. Otherwise
-    // ASCII: outlines of + - | and the nearest ASCII for other glyphs.
+    // drawing for lines. Otherwise ASCII: outlines of + - | and the nearest
+    // ASCII for other glyphs.
     bool unicode = true;
 };
+
+// Whether a locale's name (LC_ALL, else LC_CTYPE, else LANG) speaks of
+// UTF-8; no name at all is the C locale, which is ASCII.
+bool localeIsUtf8(std::string_view name);
+
+// One glyph as the terminal takes it: UTF-8, or its nearest ASCII.
+void appendGlyph(std::string& out, char32_t glyph, TerminalStyle style);
 
 // Makes terminal frames of a screen. It remembers the line characters of
 // the cells it has seen and works them out again only for cells whose
@@ -86,18 +91,16 @@ struct TerminalStyle {
 // one of a text screen.
 class FrameComposer {
 public:
-    explicit FrameComposer(TerminalStyle style = {}) : style_(style) {}
-
     // How the terminal shows `screen`: each cell's glyph (its
     // byte's character, never a control code) in the cell's display colour
     // on the screen's background. In a graphics mode a cell with no printed
     // character but drawn pixels shows the line through it (─ │ ┌ ┐ └ ┘ ├ ┤
     // ┬ ┴ ┼) in the pixels' colour, found from which sides of the cell its
     // pixels meet those of the neighbouring cells. A 40-column screen takes
-    // two columns a cell: its text full-width, a vertical stroke in the half
-    // of the double cell where its pixels are. (A terminal narrower than 80
-    // columns gets one column a cell from the writer.) `showCursor` puts the
-    // cursor at the screen's cursor cell.
+    // two columns a cell: a character and a blank, a vertical stroke in the
+    // half of the double cell where its pixels are. (A terminal narrower
+    // than 80 columns gets one column a cell from the writer.) `showCursor`
+    // puts the cursor at the screen's cursor cell.
     TerminalFrame compose(const Screen& screen, bool showCursor);
 
 private:
@@ -110,7 +113,6 @@ private:
     };
     Lines linesOf(const Screen& screen, int row, int column) const;
 
-    TerminalStyle style_;
     int mode_ = -1;
     std::vector<Lines> lines_;
     std::vector<std::uint64_t> stamps_;

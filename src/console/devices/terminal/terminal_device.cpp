@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
@@ -78,6 +79,28 @@ timespec timespecOf(Duration d)
     return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
+// What the terminal's character set can show, by the locale's name.
+TerminalStyle styleOfLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* name = std::getenv(variable);
+        if (name != nullptr && *name != '\0') {
+            return {localeIsUtf8(name)};
+        }
+    }
+    return {false};
+}
+
+// Bytes of the character set as the terminal shows them.
+std::string glyphsOf(std::string_view bytes, TerminalStyle style)
+{
+    std::string text;
+    for (const char c : bytes) {
+        appendGlyph(text, cp437ToUnicode(static_cast<std::uint8_t>(c)), style);
+    }
+    return text;
+}
+
 } // namespace
 
 struct TerminalDevice::Impl {
@@ -107,8 +130,9 @@ struct TerminalDevice::Impl {
     bool ended = false;
     std::string pendingTranscript; // UTF-8, written with the next present
     bool lineOpen = false;          // the inline text does not end with a line end
+    TerminalStyle style = styleOfLocale();
     FrameComposer composer;
-    FrameWriter writer;
+    FrameWriter writer{style};
     TerminalFrame frame;
     bool framePending = false;
     Instant lastFrameAt = -1h;
@@ -350,11 +374,11 @@ void TerminalDevice::Impl::finish(const Ending* ending)
     // On the inline screen the last words are on show already.
     if (fullScreen) {
         for (const std::string& line : ending->finalWords) {
-            writeAll(cp437ToUtf8(line) + "\r\n");
+            writeAll(glyphsOf(line, style) + "\r\n");
         }
     }
     if (!ending->notice.empty()) {
-        const std::string notice = "rqpa: " + cp437ToUtf8(ending->notice) + "\n";
+        const std::string notice = "rqpa: " + glyphsOf(ending->notice, style) + "\n";
         [[maybe_unused]] const auto written = ::write(STDERR_FILENO, notice.data(), notice.size());
     }
 }
@@ -371,7 +395,14 @@ TerminalDevice::TerminalDevice(int input, int output, SpeakerOpener openSpeaker)
 
 TerminalDevice::~TerminalDevice() = default;
 
-bool TerminalDevice::usable() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+bool TerminalDevice::usable()
+{
+    // A terminal without a name, or the dumb one, has no cursor to place:
+    // the game plays there as on a stream.
+    const char* term = std::getenv("TERM");
+    const bool named = term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+    return named && ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+}
 
 void TerminalDevice::transcript(std::string_view bytes)
 {
@@ -386,7 +417,7 @@ void TerminalDevice::transcript(std::string_view bytes)
         } else if (c == '\b') {
             d.pendingTranscript += "\b \b";
         } else {
-            appendUtf8(d.pendingTranscript, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+            appendGlyph(d.pendingTranscript, cp437ToUnicode(static_cast<std::uint8_t>(c)), d.style);
             d.lineOpen = true;
         }
     }
