@@ -97,6 +97,19 @@ async function checkFinalScreen(page, size) {
 let server;
 let chromium;
 
+// A game in a page of its own for the tests of one describe block, which
+// run in order on it.
+function gameForTheseTests() {
+    const game = {};
+    before(async () => {
+        Object.assign(game, await openGame(chromium.browser, server.url));
+    });
+    after(async () => {
+        await game.context?.close();
+    });
+    return game;
+}
+
 before(async () => {
     server = await startServer(webBuild());
     chromium = await startBrowser();
@@ -108,32 +121,21 @@ after(async () => {
 });
 
 describe('the 16-colour presentation, a whole run to the defeat', () => {
-    let game;
-    let page;
-
-    before(async () => {
-        game = await openGame(chromium.browser, server.url);
-        page = game.page;
-
-    });
-
-    after(async () => {
-        await game?.context.close();
-    });
+    const game = gameForTheseTests();
 
     it('leaves the browser idle while it waits at a prompt', async () => {
-        assert.deepEqual(lastRow(await screenRows(page)), 'Do you have a VGA monitor?');
-        const client = await page.createCDPSession();
+        assert.deepEqual(lastRow(await screenRows(game.page)), 'Do you have a VGA monitor?');
+        const client = await game.page.createCDPSession();
         await client.send('Performance.enable');
         const busy = async () => {
             const { metrics } = await client.send('Performance.getMetrics');
             return metrics.find((metric) => metric.name === 'TaskDuration').value;
         };
-        const callbacksBefore = await page.evaluate(() => window.rqpaWatch.callbacks);
+        const callbacksBefore = await game.page.evaluate(() => window.rqpaWatch.callbacks);
         const busyBefore = await busy();
         await new Promise((resolve) => setTimeout(resolve, 2000));
         const busyAfter = await busy();
-        const callbacksAfter = await page.evaluate(() => window.rqpaWatch.callbacks);
+        const callbacksAfter = await game.page.evaluate(() => window.rqpaWatch.callbacks);
         assert.equal(callbacksAfter - callbacksBefore, 0, 'timer or frame callbacks ran while the game waited');
         // Chromium's own work for the page over the two seconds: a page that
         // polled would be busy for a good part of them.
@@ -142,18 +144,18 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
     });
 
     it('takes the keyboard focus on load', async () => {
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+        assert.equal(await game.page.evaluate(() => document.activeElement.id), 'screen');
     });
 
     it('makes no sound before the first key', async () => {
-        assert.equal(await page.evaluate(() => window.rqpaWatch.audioContexts), 0);
+        assert.equal(await game.page.evaluate(() => window.rqpaWatch.audioContexts), 0);
     });
 
     it('shows the title outlines and the title line in their colours, at a whole scale, centred', async () => {
-        await page.keyboard.type('y');
-        await page.keyboard.press('Enter');
-        await waitForText(page, 'HIGHEST SCORER');
-        const picture = await canvasShot(page);
+        await game.page.keyboard.type('y');
+        await game.page.keyboard.press('Enter');
+        await waitForText(game.page, 'HIGHEST SCORER');
+        const picture = await canvasShot(game.page);
         assert.deepEqual(picture.size, { width: 640, height: 480 });
         // 1400x1100 holds the 640x480 screen twice over, in the middle.
         assert.equal(picture.shot.width, 1280);
@@ -180,9 +182,9 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
 
     it('hands the title tune to WebAudio: 25 square notes, 7.5 s in all', async () => {
         // The first key let the page sound: the audio device runs the tune.
-        await page.waitForFunction(() => window.rqpaWatch.context?.state === 'running');
-        await keyWait(page); // creation asks for the name once the tune has played
-        const notes = await page.evaluate(() => window.rqpaWatch.oscillators);
+        await game.page.waitForFunction(() => window.rqpaWatch.context?.state === 'running');
+        await keyWait(game.page); // creation asks for the name once the tune has played
+        const notes = await game.page.evaluate(() => window.rqpaWatch.oscillators);
         assert.equal(notes.length, 25);
         let total = 0;
         notes.forEach((note, index) => {
@@ -200,33 +202,33 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
     });
 
     it('pauses the audio device once the tune has played', async () => {
-        await page.waitForFunction(() => window.rqpaWatch.context.state === 'suspended');
+        await game.page.waitForFunction(() => window.rqpaWatch.context.state === 'suspended');
     });
 
     let record;
 
     it('takes typed answers through the whole creation', async () => {
-        assert.equal(lastRow(await screenRows(page)), "What is your wrestler's name?");
-        await answer(page, '"Doe, John"');
-        assert.equal(lastRow(await screenRows(page)), 'How many points for Hit Points?');
-        await answer(page, 'ten');
-        const rows = await screenRows(page);
+        assert.equal(lastRow(await screenRows(game.page)), "What is your wrestler's name?");
+        await answer(game.page, '"Doe, John"');
+        assert.equal(lastRow(await screenRows(game.page)), 'How many points for Hit Points?');
+        await answer(game.page, 'ten');
+        const rows = await screenRows(game.page);
         assert.equal(rows.filter((row) => row.trim() !== '').at(-2), 'Redo from start');
         assert.equal(lastRow(rows), 'How many points for Hit Points?');
-        await answer(page, '10');
-        const summary = await screenRows(page);
+        await answer(game.page, '10');
+        const summary = await screenRows(game.page);
         assert.ok(summary.includes('Wrestler  : Doe, John'), summary.join('\n'));
         assert.ok(summary.includes('Hit Points: 10'));
         assert.ok(summary.includes('Dexterity : 20'));
         assert.equal(lastRow(summary), 'Is this correct?');
-        await page.keyboard.type('y');
-        await page.keyboard.press('Enter');
+        await game.page.keyboard.type('y');
+        await game.page.keyboard.press('Enter');
     });
 
     it('plays a bout to the defeat by typed moves, whose screen stays', async () => {
-        assert.ok((await playToTheEnd(page)) > 0, 'the player had no turn');
-        await checkFinalScreen(page, { width: 640, height: 480 });
-        record = await storedRecord(page);
+        assert.ok((await playToTheEnd(game.page)) > 0, 'the player had no turn');
+        await checkFinalScreen(game.page, { width: 640, height: 480 });
+        record = await storedRecord(game.page);
         assert.ok(record, 'nothing stored');
     });
 
@@ -243,15 +245,15 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
     it('offers another game, whose title shows the stored record', async () => {
         const lines = Buffer.from(record).toString('latin1').split('\r\n');
         // The line under the picture offers another game: a reload.
-        const picture = await (await page.$('#screen')).boundingBox();
-        const offer = await (await page.$('#status')).boundingBox();
+        const picture = await (await game.page.$('#screen')).boundingBox();
+        const offer = await (await game.page.$('#status')).boundingBox();
         assert.ok(offer.y >= picture.y + picture.height, 'the offer is not under the picture');
-        await Promise.all([page.waitForNavigation(), page.click('#play-again')]);
-        await keyWait(page);
-        await page.keyboard.type('y');
-        await page.keyboard.press('Enter');
-        await waitForText(page, `On ${kFixedDate}`);
-        const rows = await screenRows(page);
+        await Promise.all([game.page.waitForNavigation(), game.page.click('#play-again')]);
+        await keyWait(game.page);
+        await game.page.keyboard.type('y');
+        await game.page.keyboard.press('Enter');
+        await waitForText(game.page, `On ${kFixedDate}`);
+        const rows = await screenRows(game.page);
         // Row 14: the name from column 20, the opponent from column 50.
         assert.equal(rows[13].slice(19, 35), 'Doe, John got to');
         assert.equal(rows[13].slice(49), lines[1]);
@@ -264,23 +266,13 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
 });
 
 describe('the 4-colour presentation', () => {
-    let game;
-    let page;
-
-    before(async () => {
-        game = await openGame(chromium.browser, server.url);
-        page = game.page;
-    });
-
-    after(async () => {
-        await game?.context.close();
-    });
+    const game = gameForTheseTests();
 
     it('shows the title outlines in the mode-1 palette and the starter record', async () => {
-        await page.keyboard.type('n');
-        await page.keyboard.press('Enter');
-        await waitForText(page, 'HIGHEST SCORER');
-        const picture = await canvasShot(page);
+        await game.page.keyboard.type('n');
+        await game.page.keyboard.press('Enter');
+        await waitForText(game.page, 'HIGHEST SCORER');
+        const picture = await canvasShot(game.page);
         assert.deepEqual(picture.size, { width: 320, height: 200 });
         // Square pixels at the same whole factor as the 16-colour screen:
         // 1280x800, with bars above and below.
@@ -292,19 +284,19 @@ describe('the 4-colour presentation', () => {
                 assert.equal(hex(picture.shot.rgb(x, y)), hex(kColours[7]), `(${x}, ${y}) of the corner's pixel`);
             }
         }
-        const rows = await screenRows(page);
+        const rows = await screenRows(game.page);
         assert.ok(rows[13].includes('got to'), rows.join('\n'));
     });
 
     it('plays to the defeat, whose screen stays, and stores it', async () => {
-        await keyWait(page);
-        await answer(page, 'Ann');
-        await answer(page, '10');
-        await page.keyboard.type('y');
-        await page.keyboard.press('Enter');
-        await playToTheEnd(page);
-        await checkFinalScreen(page, { width: 320, height: 200 });
-        const lines = Buffer.from(await storedRecord(page)).toString('latin1').split('\r\n');
+        await keyWait(game.page);
+        await answer(game.page, 'Ann');
+        await answer(game.page, '10');
+        await game.page.keyboard.type('y');
+        await game.page.keyboard.press('Enter');
+        await playToTheEnd(game.page);
+        await checkFinalScreen(game.page, { width: 320, height: 200 });
+        const lines = Buffer.from(await storedRecord(game.page)).toString('latin1').split('\r\n');
         assert.deepEqual([lines[0], lines[2], lines[3]], ['Ann', kFixedDate, ' 0 ']);
         assert.deepEqual(game.problems, []);
     });
