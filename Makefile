@@ -100,8 +100,10 @@ web: deps-web
 	@echo "The page is $(WEB_BUILD)/index.html with index.js and index.wasm. Serve the folder over HTTP"
 	@echo "(make play-web, or python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)) and open it in a browser."
 
+# Ctrl-C stops the server, and reaches make too: as with make play, the
+# recipe's shell outlives it, so make leaves without a word.
 play-web: web
-	@scripts/serve-web.sh $(WEB_BUILD)
+	@trap : INT; scripts/serve-web.sh $(WEB_BUILD); status=$$?; [ $$status -eq 130 ] || exit $$status
 
 # The browser tests: their npm tooling is installed from its lock file, with
 # no install scripts (nothing downloads a browser).
