@@ -1,11 +1,17 @@
 // The bytes a terminal gets for the main-event announcement (the 16-colour
-// one, and the 4-colour one beside it), written three ways from the same
-// frames:
+// one, and the 4-colour one beside it), and the processor time they cost,
+// written three ways from the same frames:
 //   terminal  the terminal device's own frame writer;
-//   least     the least possible: only the glyphs of the cells that changed,
-//             with no cursor moves and no colour codes at all;
+//   least     only the glyphs of the cells that changed, with no cursor
+//             moves and no colour codes at all;
+//   coloured  the least with the colours: those glyphs, and the shortest
+//             colour code (5 bytes) wherever a changed glyph's colour is
+//             not the one the glyph before it left, but no cursor moves;
 //   ncurses   the same frames handed to ncurses (xterm-256color), which
 //             works out its own updates.
+// The terminal's time is what the terminal device spends: a frame made at
+// every present, as the device makes it, and the bytes of each frame that
+// goes out; ncurses' time is its own updates of the frames that go out.
 // The announcement runs on the console over a device that paces frames as
 // the terminal device does (at most one every 16 ms of the console's clock,
 // and always the last one), on a virtual clock, so that no real time
@@ -27,6 +33,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -82,6 +89,8 @@ private:
 
 class LeastWriter final : public Writer {
 public:
+    explicit LeastWriter(bool coloured = false) : coloured_(coloured) {}
+
     std::size_t write(const TerminalFrame& frame) override
     {
         std::size_t bytes = 0;
@@ -90,6 +99,10 @@ public:
                 const TerminalCell now = cellOr(frame, row, column);
                 if (looksDifferent(now, cellOr(shown_, row, column))) {
                     bytes += utf8Length(now.glyph);
+                    if (coloured_ && now.glyph != U' ' && now.foreground != colour_) {
+                        bytes += std::string_view("\x1b[31m").size();
+                        colour_ = now.foreground;
+                    }
                 }
             }
         }
@@ -98,6 +111,8 @@ public:
     }
 
 private:
+    bool coloured_;
+    int colour_ = -1;
     TerminalFrame shown_;
 };
 
@@ -191,16 +206,30 @@ private:
 
 // --- the device --------------------------------------------------------
 
+// Processor time of this thread.
+std::chrono::nanoseconds threadTime()
+{
+    timespec clock{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &clock);
+    return std::chrono::seconds(clock.tv_sec) + std::chrono::nanoseconds(clock.tv_nsec);
+}
+
 // Paces frames as the terminal device does and hands each frame it would
 // write to the writers.
 class PacedDevice final : public rqpa::Device {
 public:
-    explicit PacedDevice(std::vector<Writer*> writers) : writers_(std::move(writers)), bytes_(writers_.size(), 0) {}
+    explicit PacedDevice(std::vector<Writer*> writers)
+        : writers_(std::move(writers)), bytes_(writers_.size(), 0), time_(writers_.size(), std::chrono::nanoseconds{})
+    {
+    }
 
     void transcript(std::string_view) override {}
     void present(const rqpa::Screen& screen, rqpa::Moment moment) override
     {
-        frame_ = rqpa::composeFrame(screen, moment == rqpa::Moment::Wait && !screen.geometry().graphics());
+        // The first writer is the terminal's: making frames is its work.
+        const auto before = threadTime();
+        frame_ = composer_.compose(screen, moment == rqpa::Moment::Wait && !screen.geometry().graphics());
+        time_[0] += threadTime() - before;
         pending_ = true;
         if (moment == rqpa::Moment::Frame && now_ - lastFrameAt_ < kFrameInterval) {
             return;
@@ -237,15 +266,22 @@ public:
         flush();
         frames_ = 0;
         std::fill(bytes_.begin(), bytes_.end(), 0);
+        std::fill(time_.begin(), time_.end(), std::chrono::nanoseconds{});
     }
     std::size_t frames() const { return frames_; }
     std::size_t bytes(std::size_t writer) const { return bytes_[writer]; }
+    double milliseconds(std::size_t writer) const
+    {
+        return std::chrono::duration<double, std::milli>(time_[writer]).count();
+    }
 
 private:
     void writeFrame()
     {
         for (std::size_t i = 0; i < writers_.size(); ++i) {
+            const auto before = threadTime();
             bytes_[i] += writers_[i]->write(frame_);
+            time_[i] += threadTime() - before;
         }
         ++frames_;
         lastFrameAt_ = now_;
@@ -254,6 +290,8 @@ private:
 
     std::vector<Writer*> writers_;
     std::vector<std::size_t> bytes_;
+    std::vector<std::chrono::nanoseconds> time_;
+    rqpa::FrameComposer composer_;
     TerminalFrame frame_;
     bool pending_ = false;
     rqpa::Instant now_{};
@@ -291,11 +329,15 @@ void announcementBytes(benchmark::State& state, rqpa::DisplayKind display)
     std::size_t terminal = 0;
     std::size_t least = 0;
     std::size_t ncurses = 0;
+    std::size_t coloured = 0;
+    double terminalMs = 0;
+    double ncursesMs = 0;
     for (auto _ : state) {
         TerminalWriter terminalWriter;
         LeastWriter leastWriter;
         NcursesWriter ncursesWriter;
-        PacedDevice device({&terminalWriter, &leastWriter, &ncursesWriter});
+        LeastWriter colouredWriter(true);
+        PacedDevice device({&terminalWriter, &leastWriter, &ncursesWriter, &colouredWriter});
         rqpa::Console console(device);
         rqpa::GameState game;
         game.display = display;
@@ -311,6 +353,9 @@ void announcementBytes(benchmark::State& state, rqpa::DisplayKind display)
         terminal = device.bytes(0);
         least = device.bytes(1);
         ncurses = device.bytes(2);
+        coloured = device.bytes(3);
+        terminalMs = device.milliseconds(0);
+        ncursesMs = device.milliseconds(2);
     }
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["bytes_terminal"] = static_cast<double>(terminal);
@@ -318,6 +363,12 @@ void announcementBytes(benchmark::State& state, rqpa::DisplayKind display)
     state.counters["bytes_ncurses"] = static_cast<double>(ncurses);
     state.counters["terminal_per_least"] = least > 0 ? static_cast<double>(terminal) / static_cast<double>(least) : 0;
     state.counters["ncurses_per_least"] = least > 0 ? static_cast<double>(ncurses) / static_cast<double>(least) : 0;
+    state.counters["bytes_coloured"] = static_cast<double>(coloured);
+    state.counters["terminal_per_coloured"] =
+        coloured > 0 ? static_cast<double>(terminal) / static_cast<double>(coloured) : 0;
+    state.counters["cpu_ms_terminal"] = terminalMs;
+    state.counters["cpu_ms_ncurses"] = ncursesMs;
+    state.counters["cpu_terminal_per_ncurses"] = ncursesMs > 0 ? terminalMs / ncursesMs : 0;
 }
 
 BENCHMARK_CAPTURE(announcementBytes, sixteen_colours, rqpa::DisplayKind::Vga16)->Iterations(3)->Unit(benchmark::kMillisecond);

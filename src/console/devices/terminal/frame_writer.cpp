@@ -588,6 +588,7 @@ void FrameWriter::moveTo(std::string& out, int row, int column)
     out += 'H';
     cursorRow_ = row;
     cursorColumn_ = column;
+    ++moves_;
 }
 
 namespace {
@@ -627,6 +628,7 @@ void FrameWriter::advanceTo(std::string& out, const TerminalFrame& picture, int 
             }
         } else {
             relativeMove(out, gap, 'C');
+            ++moves_;
         }
         cursorColumn_ = column;
         return;
@@ -647,6 +649,7 @@ void FrameWriter::advanceTo(std::string& out, const TerminalFrame& picture, int 
             if (back != 0) {
                 relativeMove(out, std::abs(back), back > 0 ? 'D' : 'C');
             }
+            ++moves_;
             cursorRow_ = row;
             cursorColumn_ = column;
             return;
@@ -705,7 +708,7 @@ std::string FrameWriter::write(const TerminalFrame& frame, TerminalSize size)
                        shown_.background != shown.background || top_ != plan.top || left_ != plan.left;
     notice_.clear();
     std::string body;
-    int stretches = 0;
+    moves_ = 0;
     if (whole) {
         // Reset the colours and clear in the frame's background; then every
         // cell that is not a blank on that background.
@@ -721,7 +724,7 @@ std::string FrameWriter::write(const TerminalFrame& frame, TerminalSize size)
         background_ = shown.background;
         cursorRow_ = -1;
         cursorColumn_ = -1;
-        stretches = 2;
+        moves_ = 2;
     }
     for (int row = 1; row <= shown.rows; ++row) {
         for (int column = 1; column <= shown.columns; ++column) {
@@ -739,9 +742,6 @@ std::string FrameWriter::write(const TerminalFrame& frame, TerminalSize size)
                 }
                 const bool toEdge = end > shown.columns && terminalColumn(shown.columns) == size.columns;
                 if (changed > 4 && (toEdge || end - column > 6)) {
-                    if (!(cursorRow_ == row && cursorColumn_ == column)) {
-                        ++stretches;
-                    }
                     advanceTo(body, shown, row, column);
                     if (toEdge) {
                         body += "\x1b[K";
@@ -752,13 +752,12 @@ std::string FrameWriter::write(const TerminalFrame& frame, TerminalSize size)
                     continue;
                 }
             }
-            if (!(cursorRow_ == row && cursorColumn_ == column)) {
-                ++stretches;
-            }
             putCell(body, shown, row, column, size);
         }
     }
 
+    // A jump of the cursor inside the frame starts another stretch.
+    const int stretches = moves_;
     std::string out;
     if (!body.empty() && cursorVisible_) {
         out += kHideCursor;

@@ -198,6 +198,7 @@ private:
     int cursorRow_ = -1;
     int cursorColumn_ = -1;
     bool cursorVisible_ = true;
+    int moves_ = 0; // cursor jumps in the frame being written
     std::string notice_; // the request on show, empty when none
 };
 
