@@ -750,6 +750,76 @@ TEST(TerminalFrameWriterTest, AfterInvalidateTheFrameIsWrittenWhole)
     EXPECT_EQ(fresh.at(1, 1).foreground, 37);
 }
 
+// Line characters are remembered per cell and worked out again only where
+// pixels changed: after every kind of change a remembering composer gives
+// what a fresh one gives.
+TEST(TerminalFrameWriterTest, ARememberingComposerGivesWhatAFreshOneGives)
+{
+    test::TestDevice device;
+    Console console{device};
+    FrameComposer composer;
+    const std::vector<std::pair<const char*, void (*)(Console&)>> steps = {
+        {"title", sixteenColourTitle},
+        {"a line meets an outline", [](Console& c) { c.draw("bm1,200c14r300"); }},
+        {"text printed over a side", [](Console& c) {
+             c.locate(15, 1);
+             c.print("XY");
+         }},
+        {"the pixel beside a cell's edge", [](Console& c) { c.draw("bm200,100c10d1"); }},
+        {"a scroll", [](Console& c) {
+             c.locate(29, 1);
+             c.printLine("scrolled");
+         }},
+        {"a clear", [](Console& c) { c.clear(); }},
+        {"the 4-colour title", fourColourTitle},
+        {"a new palette", [](Console& c) { c.setCgaColors(1, 0); }},
+        {"mode 12 again", [](Console& c) {
+             c.setMode(12);
+             c.draw("bm1,1c12d450r600u450l600");
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step(console);
+        const TerminalFrame remembered = composer.compose(console.screen(), false);
+        const TerminalFrame fresh = composeFrame(console.screen(), false);
+        ASSERT_EQ(remembered.rows, fresh.rows);
+        ASSERT_EQ(remembered.columns, fresh.columns);
+        for (int row = 1; row <= fresh.rows; ++row) {
+            for (int column = 1; column <= fresh.columns; ++column) {
+                ASSERT_EQ(remembered.at(row, column), fresh.at(row, column)) << row << "," << column;
+            }
+        }
+    }
+}
+
+TEST(TerminalFrameWriterTest, ABlankedRunIsErasedNotWrittenAsBlanks)
+{
+    Fixture f;
+    f.console.clear();
+    f.console.locate(5, 1);
+    f.console.print(std::string(60, 'x'));
+    f.frame();
+    f.console.locate(5, 1);
+    f.console.print(std::string(60, ' '));
+    const std::string bytes = f.frame();
+    EXPECT_LT(bytes.size(), 20u) << "an erase sequence, not 60 blanks";
+    EXPECT_EQ(f.terminal.faults, 0);
+    EXPECT_EQ(f.terminal.rowGlyphs(5, 1, 61), std::u32string(61, U' '));
+    // At the terminal's right edge, the erase to the end of the line.
+    FrameWriter writer;
+    Emulator exact(25, 80);
+    f.console.locate(7, 11);
+    f.console.print(std::string(70, 'y'));
+    exact.feed(writer.write(composeFrame(f.console.screen(), false), {25, 80}));
+    f.console.locate(7, 11);
+    f.console.print(std::string(70, ' '));
+    const std::string erase = writer.write(composeFrame(f.console.screen(), false), {25, 80});
+    exact.feed(erase);
+    EXPECT_NE(erase.find("\x1b[K"), std::string::npos);
+    EXPECT_EQ(exact.rowGlyphs(7, 1, 80), std::u32string(80, U' '));
+}
+
 // The frames of a long run of changes, each written as a difference, add up
 // to what each frame shows, cell for cell.
 TEST(TerminalFrameWriterTest, DifferencesAddUpToTheWholeScreen)
