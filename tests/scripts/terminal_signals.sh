@@ -157,9 +157,12 @@ for w in "${windows[@]}"; do
 done
 # The title tune plays 7.5 s.
 wait_all asks_name 40 "no creation screen"
+# 24 hit points leave a dexterity of 6, which the opponent's moves all but
+# never land against: the bout cannot end before the player's first move,
+# however the pauses on the way are passed.
 for w in "${windows[@]}"; do
     type_line "$w" Ann
-    type_line "$w" 15
+    type_line "$w" 24
     type_line "$w" y
 done
 wait_all at_move_prompt 40 "no move prompt"
