@@ -205,6 +205,20 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
         await game.page.waitForFunction(() => window.rqpaWatch.context.state === 'suspended');
     });
 
+    it('follows the size of the page', async () => {
+        // The text screen (640x400) at the largest whole factor of 640x480.
+        for (const [width, height, shownWidth] of [
+            [800, 600, 640],
+            [2000, 1600, 1920],
+            [1400, 1100, 1280],
+        ]) {
+            await game.page.setViewport({ width, height, deviceScaleFactor: 1 });
+            await game.page.waitForFunction(
+                (wanted) => document.getElementById('screen').getBoundingClientRect().width === wanted, {},
+                shownWidth);
+        }
+    });
+
     let record;
 
     it('takes typed answers through the whole creation', async () => {
