@@ -3,6 +3,7 @@
 #include "console/cp437.h"
 #include "console/devices/speaker/background_speaker.h"
 #include "console/devices/window/window_keys.h"
+#include "console/ending_signals.h"
 
 #include <SDL.h>
 
@@ -59,10 +60,10 @@ bool onADisplay()
 
 WindowDevice::SignalWatch::SignalWatch()
 {
-    sigemptyset(&signals_);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&signals_, signal);
-    }
+    // Every signal sent to end the game ends it through the console, the
+    // terminal's list (console/ending_signals.h): none can cut a record's
+    // replacement short in another thread.
+    signals_ = sentEndingSignalSet();
     pthread_sigmask(SIG_BLOCK, &signals_, &previousMask_);
     watcher_ = std::thread([this] {
         int signal = 0;
