@@ -157,13 +157,13 @@ function instrumentPage(clock) {
 
 // A page of its own storage (a fresh browser context) with the game loaded
 // and waiting for the first answer.
-export async function openGame(browser, url, viewport = { width: 1400, height: 1100 }) {
+export async function openGame(browser, url, viewport = { width: 1400, height: 1100, deviceScaleFactor: 1 }) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     page.setDefaultTimeout(kStepTimeout);
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
-    await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+    await page.setViewport(viewport);
     await page.evaluateOnNewDocument(instrumentPage, kFixedClock);
     await page.goto(url);
     await keyWait(page);
@@ -193,21 +193,28 @@ export async function waitForText(page, words) {
         words);
 }
 
-// The canvas as Chromium shows it, from a screenshot of its area.
+// The canvas as Chromium shows it, from a screenshot of the page in the
+// display's own pixels.
 export async function canvasShot(page) {
-    const canvas = await page.$('#screen');
-    const box = await canvas.boundingBox();
-    const shot = decodePng(await page.screenshot({ clip: box, type: 'png' }));
+    const box = await (await page.$('#screen')).boundingBox();
+    const ratio = page.viewport().deviceScaleFactor;
+    const whole = decodePng(await page.screenshot({ type: 'png' }));
+    const left = Math.round(box.x * ratio);
+    const top = Math.round(box.y * ratio);
+    const shot = {
+        width: Math.round(box.width * ratio),
+        height: Math.round(box.height * ratio),
+        rgb: (x, y) => whole.rgb(left + x, top + y),
+    };
     const size = await page.$eval('#screen', (element) => ({ width: element.width, height: element.height }));
     return {
         box,
         shot,
         // The colour shown for pixel (x, y) of the screen model: the middle
-        // of the area it covers on the page.
+        // of the area it covers on the display.
         pixel(x, y) {
-            const sx = Math.floor(((x + 0.5) * shot.width) / size.width);
-            const sy = Math.floor(((y + 0.5) * shot.height) / size.height);
-            return shot.rgb(sx, sy);
+            return shot.rgb(Math.floor(((x + 0.5) * shot.width) / size.width),
+                Math.floor(((y + 0.5) * shot.height) / size.height));
         },
         size,
     };

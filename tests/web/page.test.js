@@ -99,10 +99,10 @@ let chromium;
 
 // A game in a page of its own for the tests of one describe block, which
 // run in order on it.
-function gameForTheseTests() {
+function gameForTheseTests(viewport) {
     const game = {};
     before(async () => {
-        Object.assign(game, await openGame(chromium.browser, server.url));
+        Object.assign(game, await openGame(chromium.browser, server.url, viewport));
     });
     after(async () => {
         await game.context?.close();
@@ -313,5 +313,20 @@ describe('the 4-colour presentation', () => {
         const lines = Buffer.from(await storedRecord(game.page)).toString('latin1').split('\r\n');
         assert.deepEqual([lines[0], lines[2], lines[3]], ['Ann', kFixedDate, ' 0 ']);
         assert.deepEqual(game.problems, []);
+    });
+});
+
+describe('a display of 1.5 pixels to the page pixel', () => {
+    const game = gameForTheseTests({ width: 1000, height: 800, deviceScaleFactor: 1.5 });
+
+    it('shows the 16-colour title at a whole factor of the display pixels', async () => {
+        await game.page.keyboard.type('y');
+        await game.page.keyboard.press('Enter');
+        await waitForText(game.page, 'HIGHEST SCORER');
+        // 1500x1200 display pixels hold 640x480 twice over.
+        const picture = await canvasShot(game.page);
+        assert.equal(picture.shot.width, 1280);
+        assert.equal(picture.shot.height, 960);
+        checkOutlines(picture, kVgaOutlines);
     });
 });
