@@ -370,7 +370,7 @@ Identity identityOf(Who who)
 }
 
 // What stands under the record's name.
-enum class Kind { File, LinkElsewhere, Fifo, Directory };
+enum class Kind { File, LinkElsewhere, HardLinkElsewhere, Fifo, Directory };
 
 struct RecordSetup {
     const char* name;
@@ -392,6 +392,9 @@ const RecordSetup kSetups[] = {
     {"LinkToARecordInAnotherFolder", Kind::LinkElsewhere, 0640, Who::Player, 0755, Who::Player, {},
      Outcome::Replaced, {}},
     // The other member made the folder and the record for the group.
+    // One record under two names: both must show the new record.
+    {"HardLinkToARecordInAnotherFolder", Kind::HardLinkElsewhere, 0644, Who::Player, 0755, Who::Player, {},
+     Outcome::Rewritten, {}},
     {"GroupSharedRecordWrittenByAnotherMember", Kind::File, 0664, Who::Other, 02775, Who::Other, {kOtherPlayer.gid},
      Outcome::Rewritten, {}},
     {"AnothersRecordInAFolderAllMayWrite", Kind::File, 0666, Who::Root, 01777, Who::Root, {}, Outcome::Rewritten, {}},
@@ -400,6 +403,8 @@ const RecordSetup kSetups[] = {
     {"Directory", Kind::Directory, 0755, Who::Player, 0755, Who::Player, {}, Outcome::Refused,
      "Path/File access error"},
 };
+
+void PrintTo(const RecordSetup& setup, std::ostream* out) { *out << setup.name; }
 
 bool needsRoot(const RecordSetup& setup)
 {
@@ -411,18 +416,16 @@ Layout build(const RecordSetup& setup, const fs::path& base)
 {
     Layout layout{base / "game", base / "game" / std::string(kScoreFileName), {base / "game"}};
     makeFolder(layout.game);
-    if (setup.kind == Kind::LinkElsewhere) {
-        const fs::path elsewhere = base / "elsewhere";
-        makeFolder(elsewhere);
-        layout.record = elsewhere / std::string(kScoreFileName);
-        layout.folders.push_back(elsewhere);
-        const fs::path link = layout.game / std::string(kScoreFileName);
-        fs::create_symlink(fs::path("..") / "elsewhere" / std::string(kScoreFileName), link);
-        EXPECT_EQ(::lchown(link.c_str(), thePlayer().uid, thePlayer().gid), 0);
+    const bool elsewhere = setup.kind == Kind::LinkElsewhere || setup.kind == Kind::HardLinkElsewhere;
+    if (elsewhere) {
+        makeFolder(base / "elsewhere");
+        layout.record = base / "elsewhere" / std::string(kScoreFileName);
+        layout.folders.push_back(base / "elsewhere");
     }
     switch (setup.kind) {
     case Kind::File:
     case Kind::LinkElsewhere:
+    case Kind::HardLinkElsewhere:
         std::ofstream(layout.record, std::ios::binary) << kOldRecord;
         break;
     case Kind::Fifo:
@@ -434,6 +437,14 @@ Layout build(const RecordSetup& setup, const fs::path& base)
         break;
     }
     own(layout.record, setup.mode, identityOf(setup.owner));
+    const fs::path name = layout.game / std::string(kScoreFileName);
+    if (setup.kind == Kind::LinkElsewhere) {
+        fs::create_symlink(fs::path("..") / "elsewhere" / std::string(kScoreFileName), name);
+        EXPECT_EQ(::lchown(name.c_str(), thePlayer().uid, thePlayer().gid), 0);
+    }
+    if (setup.kind == Kind::HardLinkElsewhere) {
+        fs::create_hard_link(layout.record, name);
+    }
     for (const fs::path& folder : layout.folders) {
         own(folder, setup.folderMode, identityOf(setup.folderOwner));
     }
@@ -523,10 +534,14 @@ TEST_P(RecordSetupTest, KeepsTheScoreAsThePlayerExpects)
         EXPECT_EQ(readAll(layout.record / "inside.txt"), "kept");
     }
 
-    // A link stays a link to the same place.
+    // A link stays a link to the same place, and a second name stays a
+    // name of the record.
     const Look nameAfter = lookAt(named);
     EXPECT_EQ(S_ISLNK(nameAfter.info.st_mode), S_ISLNK(nameBefore.info.st_mode));
     EXPECT_EQ(nameAfter.link, nameBefore.link);
+    if (setup.kind == Kind::HardLinkElsewhere) {
+        EXPECT_EQ(nameAfter.info.st_ino, recordAfter.info.st_ino);
+    }
 
     // No other file in any folder of the setup.
     for (std::size_t i = 0; i < layout.folders.size(); ++i) {
@@ -663,6 +678,8 @@ struct KillCase {
     int signal;          // sent at one system call stop after another
     bool readOnlyFolder; // so the record is rewritten in place
 };
+
+void PrintTo(const KillCase& kill, std::ostream* out) { *out << kill.name; }
 
 const KillCase kKillCases[] = {
     {"KilledDuringTheReplacement", SIGKILL, false},

@@ -131,6 +131,11 @@ int FileReplacement::prepare(const fs::path& path)
         ownerUid_ = opened.st_uid;
         ownerGid_ = opened.st_gid;
         mode_ = opened.st_mode & 07777;
+        if (opened.st_nlink > 1) {
+            // A file of several names: a new file would take only one.
+            way_ = Way::InPlace;
+            return 0;
+        }
     } else {
         mode_ = createdMode();
     }

@@ -7,8 +7,9 @@
 // atomic replacement. The new file has no name until the rename where the
 // file system allows (an unnamed file, named at the last moment), so a kill
 // before then leaves nothing behind. Where no file can be made beside it
-// (a folder the player may not write) or the new one could not keep the old
-// one's owner or group (a record shared by a group), the old file is
+// (a folder the player may not write), the new one could not keep the old
+// one's owner or group (a record shared by a group), or the old one has
+// other names (hard links) that a rename would leave behind, the old file is
 // rewritten in place: the whole new contents in one write at its start, then
 // a cut to the new length, then a flush. A kill between the write and the
 // cut leaves the new contents followed by old bytes that the field rules
