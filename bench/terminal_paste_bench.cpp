@@ -6,6 +6,9 @@
 //   PasteReference    the same bytes read by a bare loop of read() on the
 //                     same kind of terminal in raw mode: what the terminal
 //                     itself costs
+//   CtrlCBehindThePaste  the game in a process of its own, 1 MB typed and
+//                     then Ctrl-C: how long after Ctrl-C is typed the game
+//                     has ended (after_ctrl_c_ms), and the whole (paste_ms)
 
 #include "console/console.h"
 #include "console/devices/terminal/terminal_device.h"
@@ -13,11 +16,14 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <chrono>
 #include <string>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -135,6 +141,77 @@ void PasteReference(benchmark::State& state)
     state.counters["bytes"] = kPaste;
 }
 BENCHMARK(PasteReference)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CtrlCBehindThePaste(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    double afterCtrlC = 0;
+    double whole = 0;
+    for (auto _ : state) {
+        winsize size{};
+        size.ws_row = 40;
+        size.ws_col = 100;
+        int master = -1;
+        int slave = -1;
+        int ready[2];
+        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0 || ::pipe(ready) != 0) {
+            state.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        const pid_t game = ::fork();
+        if (game == 0) {
+            ::close(master);
+            ::close(ready[0]);
+            rqpa::TerminalDevice device(slave, slave);
+            rqpa::Console console(device);
+            console.clear();
+            console.print("What is your wrestler's name");
+            [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
+            console.inputText("");
+            ::_exit(0); // the answer came before Ctrl-C ended the game
+        }
+        ::close(slave);
+        ::close(ready[1]);
+        char byte = 0;
+        [[maybe_unused]] const auto started = ::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+        // The game's screen is read and thrown away meanwhile.
+        std::atomic<bool> done{false};
+        std::thread screen([&] {
+            char buffer[65536];
+            while (!done) {
+                pollfd readable{master, POLLIN, 0};
+                if (::poll(&readable, 1, 10) > 0 && ::read(master, buffer, sizeof buffer) <= 0) {
+                    break;
+                }
+            }
+        });
+        const std::string paste = std::string(kPaste, 'a') + "\x03";
+        const auto pasteStart = Clock::now();
+        for (std::size_t at = 0; at < paste.size();) {
+            const ssize_t n = ::write(master, paste.data() + at, paste.size() - at);
+            if (n <= 0) {
+                break;
+            }
+            at += static_cast<std::size_t>(n);
+        }
+        const auto typed = Clock::now();
+        int status = 0;
+        ::waitpid(game, &status, 0);
+        const auto ended = Clock::now();
+        done = true;
+        screen.join();
+        ::close(master);
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGINT) {
+            state.SkipWithError("Ctrl-C did not end the game");
+        }
+        afterCtrlC = std::chrono::duration<double, std::milli>(ended - typed).count();
+        whole = std::chrono::duration<double, std::milli>(ended - pasteStart).count();
+    }
+    state.counters["after_ctrl_c_ms"] = afterCtrlC;
+    state.counters["paste_ms"] = whole;
+}
+BENCHMARK(CtrlCBehindThePaste)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
