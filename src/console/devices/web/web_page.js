@@ -167,7 +167,7 @@ var rqpaPage = (() => {
                 // The first visit: the starter record, as a new player's
                 // folder has it.
                 FS.writeFile(record, FS.readFile('/starter/highscor.rqp'));
-                queueFlush();
+                await flush();
             }
             if (!stored) {
                 say('This browser keeps no storage for the page: the score record lasts until the page is closed.');
