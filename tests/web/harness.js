@@ -239,6 +239,32 @@ export async function storedRecord(page) {
     );
 }
 
+// Replaces the stored record's bytes, as another program sharing the
+// browser's storage might; the page reads them at its next load.
+export async function replaceStoredRecord(page, text) {
+    await page.evaluate(
+        (bytes) =>
+            new Promise((resolve, reject) => {
+                const open = indexedDB.open('/record');
+                open.onerror = () => reject(new Error('no record database'));
+                open.onsuccess = () => {
+                    const store = open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+                    const read = store.get('/record/highscor.rqp');
+                    read.onsuccess = () => {
+                        const entry = read.result;
+                        entry.contents = new Uint8Array(bytes);
+                        entry.timestamp = new Date(entry.timestamp.getTime() + 1000);
+                        const write = store.put(entry, '/record/highscor.rqp');
+                        write.onsuccess = () => resolve();
+                        write.onerror = () => reject(new Error('the record was not replaced'));
+                    };
+                    read.onerror = () => reject(new Error('no stored record'));
+                };
+            }),
+        Array.from(Buffer.from(text, 'latin1')),
+    );
+}
+
 export function hex(rgb) {
     return '#' + rgb.toString(16).padStart(6, '0');
 }

@@ -14,6 +14,7 @@ import {
     kFixedDate,
     keyWait,
     openGame,
+    replaceStoredRecord,
     screenRows,
     startBrowser,
     startServer,
@@ -328,5 +329,25 @@ describe('a display of 1.5 pixels to the page pixel', () => {
         assert.equal(picture.shot.width, 1280);
         assert.equal(picture.shot.height, 960);
         checkOutlines(picture, kVgaOutlines);
+    });
+});
+
+describe('a stored record that ends too soon', () => {
+    const game = gameForTheseTests();
+
+    it('ends the run with the console report, which stays on the screen', async () => {
+        assert.ok(await storedRecord(game.page), 'the first visit stored no starter record');
+        await replaceStoredRecord(game.page, 'Only a name\r\n');
+        await Promise.all([game.page.waitForNavigation(), game.page.reload()]);
+        await keyWait(game.page);
+        await answer(game.page, 'y');
+        const rows = await screenRows(game.page);
+        assert.ok(rows.some((row) => row.startsWith('Input past end of file in module RQPA')), rows.join('\n'));
+        assert.equal(lastRow(rows), 'Hit any key to return to system');
+        await game.page.keyboard.type(' ');
+        await game.page.waitForSelector('#play-again');
+        assert.deepEqual((await canvasShot(game.page)).size, { width: 640, height: 480 });
+        assert.ok((await screenRows(game.page)).some((row) => row.startsWith('Input past end of file')));
+        assert.deepEqual(game.problems, []);
     });
 });
