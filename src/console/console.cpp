@@ -16,12 +16,7 @@ using namespace std::chrono_literals;
 // Pacing of the counted pauses and of printing on a graphics screen.
 constexpr Duration kIdlePass = 200us;
 constexpr Duration kGraphicsLine = 4ms;
-// The paced steps that make one frame: four prints in a graphics mode. It is
-// counted in steps, not read off the clock, which moves on a little while
-// the game works: four prints then leave a hair under 16 ms owed, and a
-// frame would wait for the fifth (50 a second, not 60). A frame held by a
-// device for the rest of its kFrameInterval goes out during the wait.
-constexpr Duration kFramePacing = 16ms;
+
 
 constexpr std::uint8_t defaultForeground(int mode)
 {
@@ -384,8 +379,12 @@ void Console::spend(Duration pacing)
     const Instant now = device_.now();
     // Time spent blocked for a key is not owed again.
     paceTarget_ = std::max(paceTarget_, now) + pacing;
+    // A frame's worth is counted in paced steps, not read off the clock,
+    // which moves on a little while the game works: four prints would leave
+    // a hair under a frame owed, and the frame would wait for the fifth (50
+    // a second, not 60).
     unpresented_ += pacing;
-    if (unpresented_ >= kFramePacing) {
+    if (unpresented_ >= kFrameInterval) {
         waitUntil(paceTarget_);
     }
 }
