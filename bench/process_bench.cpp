@@ -1,18 +1,23 @@
 // Whole-process figures of the game against a trivial C++ program that asks
-// the same first question (bench/reference_prompt.cpp), both measured in the
-// same run and in the same way:
-//   FirstPrompt   the time from the start of the process to its first
+// the same first question (bench/reference_prompt.cpp). Every repetition
+// runs the game and the reference one after the other (in turn first), so
+// each game figure stands beside its reference from the same moment; 20
+// repetitions give the median and the spread (min, max) of each:
+//   firstPrompt   the time from the start of the process to its first
 //                 question, with redirected input and output (the stream
 //                 device) and in a terminal (a pseudo-terminal);
-//   PeakMemory    the maximum resident set of a scripted whole run, and of
+//   peakMemory    the maximum resident set of a scripted whole run, and of
 //                 a terminal run up to its first question;
-//   WaitingCpu    the processor time used while the program waits for a key
-//                 in a terminal: at the first question, during the title
-//                 tune, and at the name question (the full screen), against
-//                 zero.
+//   waiting       the processor time and the wake-ups (context switches of
+//                 all threads) while the program waits for a key in a
+//                 terminal with sound available (SDL's dummy driver): at
+//                 the first question, and at the name question after the
+//                 title tune, with the speaker open; and the title's length.
 // The programs come from the environment: RQPA_GAME (the rqpa executable),
 // RQPA_REFERENCE (the reference program) and RQPA_RECORD (a score record
 // for the game's folder). bench/startup_bench.sh sets them.
+
+#include "twenty_runs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +43,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -173,6 +179,25 @@ public:
         }
     }
 
+    // Context switches of all its threads so far: each is a wake-up.
+    long wakeUps() const
+    {
+        long total = 0;
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (const auto& task : fs::directory_iterator(tasks)) {
+            std::ifstream status(task.path() / "status");
+            std::string line;
+            while (std::getline(status, line)) {
+                for (const std::string_view key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+                    if (line.starts_with(key)) {
+                        total += std::stol(line.substr(key.size()));
+                    }
+                }
+            }
+        }
+        return total;
+    }
+
     // Processor time of all its threads so far, in seconds.
     double cpuSeconds() const
     {
@@ -256,27 +281,54 @@ std::string programOf(bool game)
     return fs::absolute(environment(game ? "RQPA_GAME" : "RQPA_REFERENCE")).string();
 }
 
-// --- the time to the first question ----------------------------------
+// --- runs of the game beside runs of the reference ------------------
 
-void firstPrompt(benchmark::State& state, bool game, Connection connection)
+// Runs `measure` on the game and on the reference, in turn first, and
+// records both figures and their ratio under `what`.
+template <typename Measure>
+void beside(benchmark::State& state, const char* what, Measure measure)
 {
-    const std::string executable = programOf(game);
+    const std::string game = programOf(true);
+    const std::string reference = programOf(false);
+    bool gameFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        GameFolder folder;
-        state.ResumeTiming();
-        Program program(executable, connection, folder.path());
-        state.SetIterationTime(program.readUntil(kFirstQuestion));
-        state.PauseTiming();
-        program.stop();
-        state.ResumeTiming();
+        const auto [ofGame, ofReference] =
+            rqpa::bench::inTurn(gameFirst, [&](bool ofTheGame) { return measure(ofTheGame ? game : reference); });
+        state.counters[std::string("game_") + what] = ofGame;
+        state.counters[std::string("reference_") + what] = ofReference;
+        state.counters["ratio"] = ofReference > 0 ? ofGame / ofReference : 0;
     }
 }
 
-BENCHMARK_CAPTURE(firstPrompt, game_redirected, true, Connection::Redirected)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstPrompt, reference_redirected, false, Connection::Redirected)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstPrompt, game_terminal, true, Connection::Terminal)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstPrompt, reference_terminal, false, Connection::Terminal)->UseManualTime()->Unit(benchmark::kMillisecond);
+using rqpa::bench::twentyRuns;
+
+// --- the time to the first question ----------------------------------
+
+double millisecondsToFirstPrompt(const std::string& executable, Connection connection)
+{
+    GameFolder folder;
+    Program program(executable, connection, folder.path());
+    const double seconds = program.readUntil(kFirstQuestion);
+    program.stop();
+    return seconds * 1000;
+}
+
+void firstPromptRedirected(benchmark::State& state)
+{
+    beside(state, "ms", [](const std::string& program) {
+        return millisecondsToFirstPrompt(program, Connection::Redirected);
+    });
+}
+
+void firstPromptTerminal(benchmark::State& state)
+{
+    beside(state, "ms", [](const std::string& program) {
+        return millisecondsToFirstPrompt(program, Connection::Terminal);
+    });
+}
+
+BENCHMARK(firstPromptRedirected)->Apply(twentyRuns);
+BENCHMARK(firstPromptTerminal)->Apply(twentyRuns);
 
 // --- peak memory -----------------------------------------------------
 
@@ -294,77 +346,91 @@ fs::path writeWholeGameScript(const fs::path& folder)
     return script;
 }
 
-void peakMemoryWholeRun(benchmark::State& state, bool game)
+void peakMemoryWholeRun(benchmark::State& state)
 {
-    const std::string executable = programOf(game);
-    long peak = 0;
-    for (auto _ : state) {
+    beside(state, "kB", [](const std::string& executable) {
         GameFolder folder;
         const fs::path script = writeWholeGameScript(folder.path());
         Program program(executable, Connection::Redirected, folder.path(), script);
-        peak = std::max(peak, program.waitForEnd());
-    }
-    state.counters["max_rss_kB"] = static_cast<double>(peak);
+        return static_cast<double>(program.waitForEnd());
+    });
 }
 
-void peakMemoryTerminal(benchmark::State& state, bool game)
+void peakMemoryTerminalFirstPrompt(benchmark::State& state)
 {
-    const std::string executable = programOf(game);
-    long peak = 0;
-    for (auto _ : state) {
+    beside(state, "kB", [](const std::string& executable) {
         GameFolder folder;
         Program program(executable, Connection::Terminal, folder.path());
         program.readUntil(kFirstQuestion);
-        peak = std::max(peak, program.stop());
-    }
-    state.counters["max_rss_kB"] = static_cast<double>(peak);
+        return static_cast<double>(program.stop());
+    });
 }
 
-BENCHMARK_CAPTURE(peakMemoryWholeRun, game_scripted_whole_run, true)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(peakMemoryWholeRun, reference_scripted_whole_run, false)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(peakMemoryTerminal, game_terminal_first_prompt, true)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(peakMemoryTerminal, reference_terminal_first_prompt, false)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(peakMemoryWholeRun)->Apply(twentyRuns);
+BENCHMARK(peakMemoryTerminalFirstPrompt)->Apply(twentyRuns);
 
-// --- processor time while waiting ------------------------------------
+// --- waiting for a key -----------------------------------------------
 
-constexpr double kWaitWindow = 2.0; // seconds watched at each wait
+constexpr double kWaitWindow = 1.0; // seconds watched at each wait
 
-// The share of one processor used over the window, from now on.
-double cpuShareOver(const Program& program, double seconds)
+struct Waiting {
+    double cpuShare;
+    double wakeUpsPerSecond;
+};
+
+// What the program uses over the window, from now on.
+Waiting waitingOver(const Program& program, double seconds)
 {
-    const double before = program.cpuSeconds();
+    const double cpuBefore = program.cpuSeconds();
+    const long wakeUpsBefore = program.wakeUps();
     const auto from = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
-    return (program.cpuSeconds() - before) / elapsed;
+    return {(program.cpuSeconds() - cpuBefore) / elapsed,
+            static_cast<double>(program.wakeUps() - wakeUpsBefore) / elapsed};
 }
 
-void waitingCpu(benchmark::State& state, bool game)
+// With sound available: SDL's dummy driver opens at once on any machine.
+struct SoundAvailable {
+    SoundAvailable() { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+    ~SoundAvailable() { ::unsetenv("SDL_AUDIODRIVER"); }
+    SoundAvailable(const SoundAvailable&) = delete;
+    SoundAvailable& operator=(const SoundAvailable&) = delete;
+};
+
+void waitingAtTheFirstQuestion(benchmark::State& state)
 {
-    const std::string executable = programOf(game);
+    const SoundAvailable sound;
+    beside(state, "wake_ups_per_s", [](const std::string& executable) {
+        GameFolder folder;
+        Program program(executable, Connection::Terminal, folder.path());
+        program.readUntil(kFirstQuestion);
+        return waitingOver(program, kWaitWindow).wakeUpsPerSecond;
+    });
+}
+
+// The game alone: the reference has no title and no second question.
+void waitingAfterTheTitle(benchmark::State& state)
+{
+    const SoundAvailable sound;
+    const std::string executable = programOf(true);
     for (auto _ : state) {
         GameFolder folder;
         Program program(executable, Connection::Terminal, folder.path());
         program.readUntil(kFirstQuestion);
-        state.counters["cpu_share_first_question"] = cpuShareOver(program, kWaitWindow);
-        if (game) {
-            // The title and its tune (seven and a half seconds) while no
-            // key comes, then the name question on the full screen.
-            program.type("y\r");
-            const double tuneFrom = program.cpuSeconds();
-            const auto from = Clock::now();
-            program.readUntil(kNameQuestion, 60);
-            const double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
-            state.counters["cpu_share_title_tune"] = (program.cpuSeconds() - tuneFrom) / elapsed;
-            state.counters["title_seconds"] = elapsed;
-            state.counters["cpu_share_name_question"] = cpuShareOver(program, kWaitWindow);
-        }
+        program.type("y\r");
+        const auto from = Clock::now();
+        program.readUntil(kNameQuestion, 60);
+        state.counters["title_s"] = std::chrono::duration<double>(Clock::now() - from).count();
+        const Waiting waiting = waitingOver(program, kWaitWindow);
+        state.counters["cpu_share"] = waiting.cpuShare;
+        state.counters["wake_ups_per_s"] = waiting.wakeUpsPerSecond;
         program.stop();
     }
 }
 
-BENCHMARK_CAPTURE(waitingCpu, game_terminal, true)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(waitingCpu, reference_terminal, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(waitingAtTheFirstQuestion)->Apply(twentyRuns);
+BENCHMARK(waitingAfterTheTitle)->Apply(twentyRuns)->Unit(benchmark::kSecond);
 
 } // namespace
 

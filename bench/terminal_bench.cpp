@@ -3,11 +3,13 @@
 //                 announcement (4 rows x 150 flashing passes) through the
 //                 console, with the device writing to a file in place of a
 //                 terminal, and how many frames they came in;
-//   WaitForKey    the processor time the whole process (the speaker's
-//                 threads included) uses while the device waits one second
-//                 for a key that never comes, on a pipe with no input.
+//   WaitForKey    the processor time the whole process (the open speaker's
+//                 threads and SDL's included) uses while the device waits
+//                 one second for a key that never comes, on a pipe with no
+//                 input.
 
 #include "console/console.h"
+#include "console/devices/speaker/sdl_speaker.h"
 #include "console/devices/terminal/terminal_device.h"
 #include "core/game_state.h"
 #include "screens/announcement.h"
@@ -22,6 +24,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -125,7 +128,9 @@ void WaitForKey(benchmark::State& state)
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     SilentInput input;
     const int output = ::open("/dev/null", O_WRONLY);
-    rqpa::TerminalDevice device(input.ends[0], output);
+    rqpa::TerminalDevice device(input.ends[0], output, [] { return std::make_unique<rqpa::SdlSpeaker>(); });
+    device.play({}); // opens the speaker, whose audio thread then sleeps
+    std::this_thread::sleep_for(200ms);
     double cpu = 0;
     for (auto _ : state) {
         const double before = cpuSeconds();
