@@ -235,11 +235,13 @@ TEST_F(SpeakerTest, SleepsWhileNothingIsQueuedAndWakesForTheNextNoteInFull)
         ASSERT_TRUE(playAndWait(speaker, file, std::span(&first, 1), 100ms));
         // Once the queue has run out the device writes nothing more: its
         // thread sleeps, with no buffer of silence every 21 ms.
-        for (int tries = 0; tries < 50 && sizeOf(file) != asleep; ++tries) {
+        bool stillForAWhile = false;
+        for (int tries = 0; tries < 50 && !stillForAWhile; ++tries) {
             asleep = sizeOf(file);
             std::this_thread::sleep_for(300ms);
+            stillForAWhile = sizeOf(file) == asleep;
         }
-        ASSERT_EQ(sizeOf(file), asleep) << "the device kept writing while silent";
+        ASSERT_TRUE(stillForAWhile) << "the device kept writing while silent";
         ASSERT_TRUE(playAndWait(speaker, file, std::span(&second, 1)));
     }
     const auto samples = samplesOf(file);
