@@ -12,7 +12,8 @@
 //                 all threads) while the program waits for a key in a
 //                 terminal with sound available (SDL's dummy driver): at
 //                 the first question, and at the name question after the
-//                 title tune, with the speaker open; and the title's length.
+//                 title tune, with the speaker open; and the title's length
+//                 and the processor time it takes.
 // The programs come from the environment: RQPA_GAME (the rqpa executable),
 // RQPA_REFERENCE (the reference program) and RQPA_RECORD (a score record
 // for the game's folder). bench/startup_bench.sh sets them.
@@ -420,8 +421,11 @@ void waitingAfterTheTitle(benchmark::State& state)
         program.readUntil(kFirstQuestion);
         program.type("y\r");
         const auto from = Clock::now();
+        const double cpuFrom = program.cpuSeconds();
         program.readUntil(kNameQuestion, 60);
-        state.counters["title_s"] = std::chrono::duration<double>(Clock::now() - from).count();
+        const double title = std::chrono::duration<double>(Clock::now() - from).count();
+        state.counters["title_s"] = title;
+        state.counters["title_cpu_share"] = (program.cpuSeconds() - cpuFrom) / title;
         const Waiting waiting = waitingOver(program, kWaitWindow);
         state.counters["cpu_share"] = waiting.cpuShare;
         state.counters["wake_ups_per_s"] = waiting.wakeUpsPerSecond;
