@@ -790,9 +790,12 @@ std::vector<std::string> FrameWriter::tooSmallNotice(const TerminalFrame& frame,
     const std::size_t width = static_cast<std::size_t>(std::max(size.columns, 1));
     std::vector<std::string> lines;
     // The request, in words that wrap to the window.
-    const std::string request = "Please make this window larger: the game needs " +
-                                std::to_string(kSmallestFit.columns) + " columns and " +
-                                std::to_string(kSmallestFit.rows) + " rows.";
+    const bool belowFloor = size.rows < kSmallestFit.rows || size.columns < kSmallestFit.columns;
+    const std::string request =
+        belowFloor ? "Please make this window larger: the game needs " + std::to_string(kSmallestFit.columns) +
+                         " columns and " + std::to_string(kSmallestFit.rows) + " rows."
+                   : "Please make this window larger: this screen's words do not fit in " +
+                         std::to_string(size.columns) + " columns and " + std::to_string(size.rows) + " rows.";
     std::string line;
     std::size_t start = 0;
     while (start < request.size()) {
