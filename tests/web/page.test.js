@@ -263,6 +263,8 @@ describe('the 16-colour presentation, a whole run to the defeat', () => {
         const picture = await (await game.page.$('#screen')).boundingBox();
         const offer = await (await game.page.$('#status')).boundingBox();
         assert.ok(offer.y >= picture.y + picture.height, 'the offer is not under the picture');
+        const words = await game.page.$eval('#status', (element) => element.textContent);
+        assert.ok(words.startsWith(`WINNER: ${lines[1]}!!! The score record now holds your run.`), words);
         await Promise.all([game.page.waitForNavigation(), game.page.click('#play-again')]);
         await keyWait(game.page);
         await game.page.keyboard.type('y');

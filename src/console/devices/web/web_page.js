@@ -289,10 +289,14 @@ var rqpaPage = (() => {
             audio.suspend();
         },
 
+        // The run's last words (who won, whether the record changed, or the
+        // console's report) go in the line under the picture, with the
+        // offer of another game.
         async finish(words) {
             await flush();
             textAlternative.textContent += words;
-            status.textContent = 'The game is over. ';
+            const lastWords = words.trim().split('\n').join(' ');
+            status.textContent = (lastWords || 'The game is over.') + ' ';
             const again = document.createElement('a');
             again.href = '';
             again.id = 'play-again';
@@ -303,6 +307,7 @@ var rqpaPage = (() => {
             });
             status.appendChild(again);
             status.appendChild(document.createTextNode(' (or press Enter)'));
+            layout(); // the line may now take two
             ended = true;
         },
     };
