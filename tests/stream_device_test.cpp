@@ -117,20 +117,31 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-TEST_F(StreamFixture, FinalWordsAreWholeLinesAndNotRepeated)
+// A report on a graphics screen ends the run: its words stand whole, once,
+// as the output's last words. On a 40-column screen the picture cuts the
+// report at the row's end, so the final words give it whole once more; on
+// an 80-column screen the picture's last row is the report already.
+TEST(StreamDeviceTest, ReportOnAGraphicsScreenStandsWholeOnce)
 {
     const std::string report = "File not found in module RQPA     at address 0F2A:0430";
-    // On a 40-column graphics screen the picture cuts the report at the
-    // row's end; the final words give it whole once more.
-    EXPECT_NE(test::runToEnd([&] {
-                  console.setMode(1);
-                  console.fatal(ConsoleError::FileNotFound);
-              }),
-              0);
-    const std::vector<std::string> lines = linesOf(out.contents());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), report) << out.contents();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), report), 1) << out.contents();
+    for (const int mode : {1, 12}) {
+        SCOPED_TRACE(mode);
+        MemoryFile in(""), out(""), err("");
+        StreamDevice device(in.file, out.file, err.file);
+        Console console(device);
+        EXPECT_NE(test::runToEnd([&] {
+                      console.setMode(mode);
+                      console.fatal(ConsoleError::FileNotFound);
+                  }),
+                  0);
+        std::vector<std::string> lines = linesOf(out.contents());
+        while (!lines.empty() && lines.back().empty()) { // a picture's closing blank line
+            lines.pop_back();
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), report) << out.contents();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), report), 1) << out.contents();
+    }
 }
 
 TEST_F(StreamFixture, FinalWordsOfTheTextScreenStandOnce)

@@ -47,7 +47,8 @@ void StreamDevice::flushLine()
 
 void StreamDevice::writeFinalWords(const std::vector<std::string>& words)
 {
-    // Words the transcript ended with stand already; others (a report on a
+    // Words the output ended with (the transcript's last line, or the last
+    // row of a picture) stand already; others (a report on a 40-column
     // graphics screen, whose picture cut it at the row's end) come whole.
     const std::string& shown = line_.empty() ? lastLine_ : line_;
     if (words.size() == 1 && !trimmedEnd(words[0]).empty() &&
@@ -93,17 +94,19 @@ void StreamDevice::present(const Screen& screen, Moment moment)
         // A finished graphics screen: its rows of text, blank rows left out.
         flushLine();
         std::string picture;
+        std::string lastRow;
         for (int row = 1; row <= screen.rows(); ++row) {
-            const std::string text = screen.rowText(row);
+            std::string text = screen.rowText(row);
             if (!text.empty()) {
                 picture += cp437ToUtf8(text);
                 picture += '\n';
+                lastRow = std::move(text);
             }
         }
         if (!picture.empty()) {
             writeOut(picture);
             writeOut("\n");
-            lastLine_.clear();
+            lastLine_ = std::move(lastRow);
         }
         shownAny_ = true;
     }

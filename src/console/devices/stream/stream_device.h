@@ -49,7 +49,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     std::string line_;     // the transcript's unfinished row, bytes of the set
-    std::string lastLine_; // the last whole row it wrote, none after a picture
+    std::string lastLine_; // the last whole row it wrote, of the transcript or a picture
     std::deque<Key> keys_;
     Instant now_{};
     std::uint64_t shownVersion_ = 0;
