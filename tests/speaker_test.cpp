@@ -206,22 +206,30 @@ TEST_F(SpeakerTest, NotesStartAtPhaseZeroAndFadeInAndOut)
     }
 }
 
-TEST_F(SpeakerTest, StopDropsWhatIsQueued)
+TEST_F(SpeakerTest, StopFadesTheNoteUnderWayAndDropsWhatIsQueued)
 {
     const Note longNote{440.0, 5s, 5s};
+    const Note after{880.0, 5s, 5s};
     {
         SdlSpeaker speaker;
         ASSERT_TRUE(speaker.hasAudio());
         speaker.play(std::span(&longNote, 1));
+        speaker.play(std::span(&after, 1));
         ASSERT_TRUE(waitForSamples(file, 0.5));
         speaker.stop();
         ASSERT_TRUE(playAndWait(speaker, file, {}, 600ms));
     }
     const auto samples = samplesOf(file);
     const auto sounds = soundsOf(samples);
-    ASSERT_EQ(sounds.size(), 1u);
+    ASSERT_EQ(sounds.size(), 1u) << "the note after the stopped one never sounds";
     EXPECT_LT(static_cast<double>(sounds[0].end - sounds[0].start) / kRate, 1.5);
     EXPECT_GT(samples.size() - sounds[0].end, static_cast<std::size_t>(kRate * 0.2));
+    // Cut off in a fade, not a jump: the last loud samples ramp down.
+    int peak = 0;
+    for (std::size_t i = sounds[0].start; i < sounds[0].end; ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    }
+    EXPECT_LT(std::abs(samples[sounds[0].end - 3]), peak / 5);
 }
 
 TEST_F(SpeakerTest, SleepsWhileNothingIsQueuedAndWakesForTheNextNoteInFull)

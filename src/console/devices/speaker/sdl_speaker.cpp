@@ -144,11 +144,12 @@ struct SdlSpeaker::Impl {
     // exact in nanoseconds so that long tunes do not drift.
     std::int64_t origin = 0;
     Duration queuedLength{};
-    bool finished = false; // the speaker is gone: silence from now on, and no sleep
+    bool finished = false; // the speaker is gone: it fades out, then silence and no sleep
 
     void open();
     void openDevice();
     void dropPlayed();
+    void fadeOut();
     void fill(std::int16_t* out, int count);
 
     static void SDLCALL callback(void* self, Uint8* stream, int bytes)
@@ -207,6 +208,28 @@ void SdlSpeaker::Impl::dropPlayed()
     }
 }
 
+// Ends the sound within a ramp's length from the next sample made, fading
+// the note under way as its own end would, so a stop does not click; the
+// notes after it are dropped, and the next ones start where it ends.
+void SdlSpeaker::Impl::fadeOut()
+{
+    dropPlayed();
+    if (queue.empty()) {
+        return;
+    }
+    ScheduledNote note = queue.front();
+    queue.clear();
+    if (note.start >= playhead) {
+        return; // not begun: nothing to fade
+    }
+    const auto cut = playhead + static_cast<std::int64_t>(std::ceil(kRampSamples));
+    note.soundEnd = std::min(note.soundEnd, cut);
+    note.end = std::min(note.end, cut);
+    queue.push_back(note);
+    origin = note.end;
+    queuedLength = {};
+}
+
 void SdlSpeaker::Impl::fill(std::int16_t* out, int count)
 {
     std::unique_lock lock(mutex);
@@ -242,7 +265,7 @@ SdlSpeaker::~SdlSpeaker()
     {
         const std::lock_guard lock(impl_->mutex);
         impl_->finished = true;
-        impl_->queue.clear();
+        impl_->fadeOut();
     }
     impl_->wake.notify_all();
     // Closing the device would wait for SDL's audio thread to finish a
@@ -288,7 +311,7 @@ void SdlSpeaker::stop()
         return;
     }
     const std::lock_guard lock(impl_->mutex);
-    impl_->queue.clear();
+    impl_->fadeOut();
 }
 
 bool SdlSpeaker::hasAudio() const { return impl_->device != 0; }
