@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <ostream>
 #include <string>
 #include <sys/mman.h>
 #include <thread>
@@ -235,6 +236,8 @@ struct Audio {
     const char* driver;
     const char* device;
 };
+
+void PrintTo(const Audio& audio, std::ostream* out) { *out << audio.driver << " " << audio.device; }
 
 class TerminalSpeakerTest : public ::testing::TestWithParam<Audio> {
 protected:
