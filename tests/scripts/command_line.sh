@@ -8,17 +8,12 @@
 #
 #   command_line.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/check.bash"
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 
 version=$(sed -n 's/^project(rqpa VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
 check "the project has a version" test -n "$version"

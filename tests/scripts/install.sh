@@ -7,6 +7,7 @@
 #
 #   install.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/check.bash"
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 work=$(mktemp -d)
@@ -14,12 +15,6 @@ trap 'rm -rf "$work"' EXIT
 root=$work/root
 prefix=/usr
 
-failures=0
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 
 # Of this build, as it is: a make that runs this test hands its own job
 # server to nobody.

@@ -4,18 +4,13 @@
 # non-zero, the old record stays whole and no other file is left, where the
 # limit's signal used to end the game at once.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/check.bash"
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 game="$build/rqpa"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 
 # A sure defeat: the hidden name "bimzek" meets the champion at once, and on
 # the 4-colour road it is written like any name; moves 100 and 101 never

@@ -3,6 +3,7 @@
 # run through the stream device never loads it, and the terminal loads it
 # only once its full screen begins.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/check.bash"
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 game="$build/rqpa"
@@ -11,12 +12,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$source/data/highscor.rqp" "$work/"
 cd "$work"
-failures=0
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 no_sdl() { ! grep -qi 'libSDL' "$1"; }
 
 ldd "$game" >linked.txt

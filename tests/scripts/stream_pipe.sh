@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game from a script: answers piped in, a plain transcript out.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/check.bash"
 build=$1
 source=$2
 game="$build/rqpa"
@@ -8,12 +9,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$source/data/highscor.rqp" "$work/"
 cd "$work"
-failures=0
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 
 # Four display answers, the fourth accepted; a share of 30 hit points ends it.
 status=0

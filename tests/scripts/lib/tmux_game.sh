@@ -14,12 +14,7 @@ tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
 prompt='SHELL-PROMPT$ '
 
-failures=0
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/check.bash"
 screen() { tmux_ capture-pane -p -t game; }
 type_line() { tmux_ send-keys -t game -l -- "$1"; tmux_ send-keys -t game Enter; }
 # Waits up to $2 seconds until the screen shows the fixed text $1.
