@@ -1,5 +1,7 @@
 # The commands of the project:
 #   make play      build the game and play it in this terminal
+#   make play-window   build the window and play it on the desktop
+#                  (both pass ARGS to the game: make play ARGS=--mute)
 #   make test      build everything and run every test, then again with
 #                  sanitizers, then the web page's tests in a browser
 #   make web       build the web page in build-web/
@@ -30,7 +32,7 @@ TEST_PACKAGES := $(PLAY_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux 
 TEST_CONFIG := -DBUILD_TESTING=ON -DRQPA_BENCH=ON -DRQPA_WERROR=ON
 PLAY_CONFIG := -DBUILD_TESTING=OFF -DRQPA_BENCH=OFF -DRQPA_WERROR=OFF
 
-.PHONY: all build play test test-release test-asan deps-play deps-test deps-web bench clean install uninstall test-web web play-web
+.PHONY: all build play play-window test test-release test-asan deps-play deps-test deps-web bench clean install uninstall test-web web play-web
 
 # Where make install puts the game: $(DESTDIR)$(PREFIX)/bin and share/.
 PREFIX      ?= /usr/local
@@ -64,14 +66,25 @@ deps-web:
 # from the starter record (the game itself never creates it). Only the game
 # is built. Ctrl-C ends the game by SIGINT, which reaches make too: the shell
 # of the recipe outlives it and ends well, so make leaves without a word.
+# ARGS go to the game as they are written (ARGS=--mute).
+ARGS ?=
 play: deps-play
-	@echo "Building the game (the log is in $(BUILD)/build.log)..."
+	@$(MAKE) --no-print-directory play-build PLAY_TARGET=rqpa
+	@trap : INT; cd $(PLAY_DIR) && ../$(BUILD)/rqpa $(ARGS); status=$$?; [ $$status -eq 130 ] || exit $$status
+
+play-window: deps-play
+	@$(MAKE) --no-print-directory play-build PLAY_TARGET=rqpa-window
+	@trap : INT; cd $(PLAY_DIR) && ../$(BUILD)/rqpa-window $(ARGS); status=$$?; [ $$status -eq 130 ] || exit $$status
+
+# A player's build of one executable, and the play folder with its record.
+.PHONY: play-build
+play-build:
+	@echo "Building $(PLAY_TARGET) (the log is in $(BUILD)/build.log)..."
 	@mkdir -p $(BUILD)
 	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(PLAY_CONFIG) && \
-	   cmake --build $(BUILD) -j $(JOBS) --target rqpa; } >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+	   cmake --build $(BUILD) -j $(JOBS) --target $(PLAY_TARGET); } >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
 	@mkdir -p $(PLAY_DIR)
 	@test -e $(PLAY_DIR)/highscor.rqp || cp data/highscor.rqp $(PLAY_DIR)/highscor.rqp
-	@trap : INT; cd $(PLAY_DIR) && ../$(BUILD)/rqpa; status=$$?; [ $$status -eq 130 ] || exit $$status
 
 test: deps-test test-release test-asan test-web
 
