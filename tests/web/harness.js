@@ -206,7 +206,11 @@ export async function canvasShot(page) {
         height: Math.round(box.height * ratio),
         rgb: (x, y) => whole.rgb(left + x, top + y),
     };
-    const size = await page.$eval('#screen', (element) => ({ width: element.width, height: element.height }));
+    // The picture's own size, which the page keeps beside the canvas.
+    const size = await page.$eval('#screen', (element) => ({
+        width: Number(element.dataset.pictureWidth),
+        height: Number(element.dataset.pictureHeight),
+    }));
     return {
         box,
         shot,

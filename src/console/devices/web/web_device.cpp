@@ -19,14 +19,16 @@ namespace {
 
 EM_JS(void, webStart, (), { rqpaPage.start(); });
 
-// Opens the stored record in the folder; false when the browser keeps no
-// storage for the page and the record lasts only as long as the page.
-EM_ASYNC_JS(int, webOpenRecord, (const char* folder), {
-    return (await rqpaPage.openRecord(UTF8ToString(folder))) ? 1 : 0;
-});
+// Starts opening the stored record in the folder, in the background.
+EM_JS(void, webOpenRecord, (const char* folder), { rqpaPage.openRecord(UTF8ToString(folder)); });
 
-EM_JS(void, webShow, (const std::uint8_t* rgba, int width, int height), {
-    rqpaPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// Waits until the stored record is open; false when the browser keeps no
+// storage for the page and the record lasts only as long as the page.
+EM_ASYNC_JS(int, webAwaitRecord, (), { return (await rqpaPage.awaitRecord()) ? 1 : 0; });
+
+// Rows `top` to `bottom` (excluded) of the picture changed in `rgba`.
+EM_JS(void, webShow, (const std::uint32_t* rgba, int width, int height, int top, int bottom), {
+    rqpaPage.show(rgba, width, height, top, bottom);
 });
 
 EM_JS(void, webSetText, (const char* text, int length), {
@@ -87,11 +89,20 @@ std::string screenText(const Screen& screen)
 } // namespace
 
 WebDevice::WebDevice(const SpeakerOpener& openSpeaker)
-    : speaker_(openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>())
+    : speaker_(openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>()),
+      rgba_(static_cast<std::size_t>(kRgbaStride) * kDisplayHeight)
 {
     webStart();
     webOpenRecord(kRecordFolder);
     ::chdir(kRecordFolder);
+}
+
+void WebDevice::awaitRecord()
+{
+    if (!recordOpen_) {
+        webAwaitRecord();
+        recordOpen_ = true;
+    }
 }
 
 Instant WebDevice::now()
@@ -133,23 +144,43 @@ void WebDevice::show(const Screen& screen)
 {
     if (picture_.update(screen)) {
         const Picture& picture = picture_.picture();
-        rgba_.resize(picture.pixels.size() * 4);
-        auto out = rgba_.begin();
-        for (const std::uint32_t rgb : picture.pixels) {
-            *out++ = static_cast<std::uint8_t>(rgb >> 16);
-            *out++ = static_cast<std::uint8_t>(rgb >> 8);
-            *out++ = static_cast<std::uint8_t>(rgb);
-            *out++ = 0xFF;
+        // Only the rows that differ from the picture shown go to the page.
+        int top = picture.height;
+        int bottom = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            const std::uint32_t* in = &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)];
+            std::uint32_t* out = &rgba_[static_cast<std::size_t>(y) * kRgbaStride];
+            bool changed = false;
+            for (int x = 0; x < picture.width; ++x) {
+                // 0xRRGGBB as the canvas's bytes R, G, B, A (WebAssembly
+                // is little-endian).
+                const std::uint32_t rgb = in[x];
+                const std::uint32_t rgba = 0xFF000000U | ((rgb & 0xFFU) << 16) | (rgb & 0xFF00U) | ((rgb >> 16) & 0xFFU);
+                changed |= out[x] != rgba;
+                out[x] = rgba;
+            }
+            if (changed) {
+                top = std::min(top, y);
+                bottom = y + 1;
+            }
         }
-        webShow(rgba_.data(), picture.width, picture.height);
-        const std::string text = screenText(screen);
-        webSetText(text.data(), static_cast<int>(text.size()));
+        webShow(rgba_.data(), picture.width, picture.height, top, bottom);
+        std::string text = screenText(screen);
+        if (text != text_) {
+            webSetText(text.data(), static_cast<int>(text.size()));
+            text_ = std::move(text);
+        }
     }
     pacer_.shown(now());
 }
 
 std::optional<Key> WebDevice::pollKey()
 {
+    // The game reads the record only after its first answer: no key
+    // reaches it before the record is open.
+    if (!recordOpen_ && webHasKey() != 0) {
+        awaitRecord();
+    }
     for (;;) {
         const int code = webTakeKey();
         if (code == 0) {
@@ -188,6 +219,7 @@ void WebDevice::play(std::span<const Note> notes) { speaker_->play(notes); }
 void WebDevice::end(const Ending& ending)
 {
     pacer_.drop();
+    awaitRecord();
     speaker_->stop();
     std::string words;
     for (const std::string& line : ending.finalWords) {
@@ -200,12 +232,16 @@ void WebDevice::end(const Ending& ending)
 } // namespace rqpa
 
 // Where the page's side asks where the picture goes when the page or the
-// picture changes size: the window's rule, in the display's own pixels. It
-// runs while the game sleeps, and touches nothing of the game's.
-extern "C" EMSCRIPTEN_KEEPALIVE const int* rqpa_web_picture_area(int pictureHeight, int width, int height)
+// picture changes size, in the display's own pixels: the area, then the
+// whole factors of the sharp step. It runs while the game sleeps, and
+// touches nothing of the game's.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* rqpa_web_picture_area(int pictureWidth, int pictureHeight, int width,
+                                                                  int height, int squarePixels)
 {
-    static rqpa::Area area;
-    area = rqpa::pictureArea(pictureHeight, width, height);
-    static_assert(sizeof(rqpa::Area) == 4 * sizeof(int));
-    return &area.x;
+    static std::array<int, 6> place{};
+    const rqpa::Area area = rqpa::pictureArea(pictureHeight, width, height);
+    (void)squarePixels;
+    const auto factor = [](int shown, int own) { return own > 0 ? std::max(1, (shown + own - 1) / own) : 1; };
+    place = {area.x, area.y, area.width, area.height, factor(area.width, pictureWidth), factor(area.height, pictureHeight)};
+    return place.data();
 }

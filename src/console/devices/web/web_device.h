@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace rqpa {
@@ -26,10 +27,11 @@ public:
     // Where the page keeps the score record; the game reads it from here.
     static constexpr const char* kRecordFolder = "/record";
 
-    // Takes the page's canvas and keys, opens the stored record (seeding it
-    // with the starter record on the first visit) in kRecordFolder, which
-    // becomes the current directory, and the speaker `openSpeaker` makes
-    // (none: silent).
+    // Takes the page's canvas and keys, starts opening the stored record
+    // (seeding it with the starter record on the first visit) in
+    // kRecordFolder, which becomes the current directory, and the speaker
+    // `openSpeaker` makes (none: silent). The record opens in the
+    // background: the first key the game takes waits for it.
     explicit WebDevice(const SpeakerOpener& openSpeaker = {});
     WebDevice(const WebDevice&) = delete;
     WebDevice& operator=(const WebDevice&) = delete;
@@ -47,11 +49,18 @@ public:
     void end(const Ending& ending) override;
 
 private:
+    // The rows of the picture the page shows, as the canvas takes them.
+    static constexpr int kRgbaStride = kDisplayWidth;
+
     void show(const Screen& screen);
+    void awaitRecord();
 
     std::unique_ptr<Speaker> speaker_;
     ScreenPicture picture_;
-    std::vector<std::uint8_t> rgba_;
+    // The page draws from this memory, kept for the page's life.
+    std::vector<std::uint32_t> rgba_;
+    std::string text_;
+    bool recordOpen_ = false;
     FramePacer pacer_;
 };
 

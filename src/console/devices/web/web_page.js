@@ -19,10 +19,25 @@ var rqpaPage = (() => {
     const kVolume = 0.25;
     const kIdleAfter = 0.5;
 
+    // The picture's pixels as the device keeps them: rows of kStride
+    // pixels, of which a picture uses its width.
+    const kStride = 640;
+    const kMaxRows = 480;
+
     const keys = [];
     let wake = null;
+    let stage = null;
     let canvas = null;
     let context = null;
+    // The picture at its own size, then sharp at whole factors of it.
+    let source = null;
+    let sourceContext = null;
+    let sharp = null;
+    let sharpContext = null;
+    let picture = { width: 640, height: 400 };
+    let pixels = null;
+    let squarePixels = false;
+    let record = null;
     let textAlternative = null;
     let status = null;
     let audio = null;
@@ -34,17 +49,59 @@ var rqpaPage = (() => {
     let flushQueued = false;
     let ended = false;
 
-    // The picture's size on the page, by the window's rule (the device's
-    // rqpa_web_picture_area) in the display's own pixels: whole factors,
-    // every pixel row the same height, in the page less the line under it.
-    // The stage centres both.
+    // The picture's place on the page, by the device's rule
+    // (rqpa_web_picture_area) in the display's own pixels: the page's CSS
+    // size times its pixel ratio. The rule also gives the whole factors of
+    // the sharp step; the smooth step takes that to the area.
     function layout() {
-        const stage = canvas.parentElement;
         const ratio = window.devicePixelRatio || 1;
-        const area = _rqpa_web_picture_area(canvas.height, Math.floor(stage.clientWidth * ratio),
-            Math.floor((stage.clientHeight - status.offsetHeight) * ratio)) >> 2;
-        canvas.style.width = HEAP32[area + 2] / ratio + 'px';
-        canvas.style.height = HEAP32[area + 3] / ratio + 'px';
+        const pageWidth = Math.round(stage.clientWidth * ratio);
+        const pageHeight = Math.round(stage.clientHeight * ratio);
+        const at = _rqpa_web_picture_area(picture.width, picture.height, pageWidth, pageHeight,
+            squarePixels ? 1 : 0) >> 2;
+        const [x, y, width, height, factorX, factorY] = HEAP32.subarray(at, at + 6);
+        // The line under the picture goes in the page's spare space below
+        // it, the picture moving up as far as its own spare space above
+        // allows; where the page has none, over the picture's foot.
+        const line = Math.ceil(status.getBoundingClientRect().height * ratio);
+        const top = Math.max(0, Math.min(y, pageHeight - height - line));
+        const below = top + height + line <= pageHeight;
+        status.classList.toggle('over-picture', !below);
+        status.style.top = below ? (top + height) / ratio + 'px' : '';
+        status.style.bottom = below ? 'auto' : '';
+        canvas.style.left = x / ratio + 'px';
+        canvas.style.top = top / ratio + 'px';
+        canvas.style.width = width / ratio + 'px';
+        canvas.style.height = height / ratio + 'px';
+        const sharpWidth = picture.width * factorX;
+        const sharpHeight = picture.height * factorY;
+        if (sharp.width !== sharpWidth || sharp.height !== sharpHeight) {
+            sharp.width = sharpWidth;
+            sharp.height = sharpHeight;
+            sharpContext.imageSmoothingEnabled = false;
+            sharpContext.drawImage(source, 0, 0, picture.width, picture.height, 0, 0, sharpWidth, sharpHeight);
+        }
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+        }
+        context.imageSmoothingEnabled = true;
+        context.drawImage(sharp, 0, 0, sharp.width, sharp.height, 0, 0, width, height);
+    }
+
+    // Rows top to bottom (excluded) of the picture changed: they go to the
+    // source canvas, to the sharp one at its whole factors, and to the
+    // shown one, which takes a band of whole display rows wide enough for
+    // the smooth step's reach past the rows changed.
+    function draw(top, bottom) {
+        sourceContext.putImageData(pixels, 0, 0, 0, top, picture.width, bottom - top);
+        const factorY = sharp.height / picture.height;
+        sharpContext.drawImage(source, 0, top, picture.width, bottom - top, 0, top * factorY, sharp.width,
+            (bottom - top) * factorY);
+        const scale = canvas.height / sharp.height;
+        const from = Math.max(0, Math.floor(top * factorY * scale) - 2);
+        const to = Math.min(canvas.height, Math.ceil(bottom * factorY * scale) + 2);
+        context.drawImage(sharp, 0, from / scale, sharp.width, (to - from) / scale, 0, from, canvas.width, to - from);
     }
 
     // The speaker starts at the first key: browsers let a page sound only
@@ -146,8 +203,16 @@ var rqpaPage = (() => {
 
     return {
         start() {
+            stage = document.getElementById('stage');
             canvas = document.getElementById('screen');
-            context = canvas.getContext('2d');
+            context = canvas.getContext('2d', { alpha: false });
+            source = document.createElement('canvas');
+            source.width = picture.width;
+            source.height = picture.height;
+            sourceContext = source.getContext('2d', { alpha: false });
+            sharp = document.createElement('canvas');
+            sharpContext = sharp.getContext('2d', { alpha: false });
+            squarePixels = new URLSearchParams(location.search).has('square-pixels');
             textAlternative = document.getElementById('screen-text');
             status = document.getElementById('status');
             document.addEventListener('keydown', onKey);
@@ -157,31 +222,53 @@ var rqpaPage = (() => {
             canvas.focus();
         },
 
-        async openRecord(folder) {
+        // Opens the stored record in the background: the page draws and
+        // asks its first question meanwhile, and the record is awaited
+        // before the first key reaches the game.
+        openRecord(folder) {
             FS.mkdir(folder);
             FS.mount(IDBFS, {}, folder);
-            const stored = await new Promise((resolve) => FS.syncfs(true, (error) => resolve(!error)));
-            const record = folder + '/highscor.rqp';
-            watchWrites();
-            if (!FS.analyzePath(record).exists) {
-                // The first visit: the starter record, as a new player's
-                // folder has it.
-                FS.writeFile(record, FS.readFile('/starter/highscor.rqp'));
-                await flush();
-            }
-            if (!stored) {
-                say('This browser keeps no storage for the page: the score record lasts until the page is closed.');
-            }
-            return stored;
+            record = new Promise((resolve) => FS.syncfs(true, (error) => resolve(!error))).then(async (stored) => {
+                const file = folder + '/highscor.rqp';
+                watchWrites();
+                if (!FS.analyzePath(file).exists) {
+                    // The first visit: the starter record, as a new
+                    // player's folder has it.
+                    FS.writeFile(file, FS.readFile('/starter/highscor.rqp'));
+                    await flush();
+                }
+                if (!stored) {
+                    say('This browser keeps no storage for the page: the score record lasts until the page is closed.');
+                    layout();
+                }
+                return stored;
+            });
         },
 
-        show(rgba, width, height) {
-            if (canvas.width !== width || canvas.height !== height) {
-                canvas.width = width;
-                canvas.height = height;
-                layout();
+        awaitRecord() {
+            return record;
+        },
+
+        // The picture's rows top to bottom (excluded) have changed in the
+        // device's pixels at `address`, kept there for the page's life.
+        show(address, width, height, top, bottom) {
+            if (pixels === null || pixels.data.buffer !== HEAPU8.buffer || pixels.data.byteOffset !== address) {
+                // Made again only if the program's memory has grown.
+                pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, kStride * kMaxRows * 4), kStride,
+                    kMaxRows);
             }
-            context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+            if (width !== picture.width || height !== picture.height) {
+                picture = { width, height };
+                canvas.dataset.pictureWidth = width;
+                canvas.dataset.pictureHeight = height;
+                source.width = width;
+                source.height = height;
+                sourceContext.putImageData(pixels, 0, 0, 0, 0, width, height);
+                sharp.width = 0; // made again whole by the layout
+                layout();
+            } else if (top < bottom) {
+                draw(top, bottom);
+            }
         },
 
         setText(text) {
