@@ -1,6 +1,6 @@
 // The glyphs built into the window from the installed console fonts.
 
-#include "console/devices/window/console_font.h"
+#include "console/devices/picture/console_font.h"
 
 #include "console/cp437.h"
 

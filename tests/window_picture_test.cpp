@@ -1,8 +1,8 @@
 // The window's picture of the screen model, and where the window puts it.
 
-#include "console/devices/window/picture.h"
+#include "console/devices/picture/picture.h"
 
-#include "console/devices/window/console_font.h"
+#include "console/devices/picture/console_font.h"
 #include "record/score_file.h"
 #include "screens/title.h"
 #include "support/test_device.h"

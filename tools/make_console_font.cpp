@@ -1,5 +1,6 @@
-// Builds the window's glyphs from the console fonts installed on the build
-// machine, so the program needs no font file when it runs.
+// Builds the glyphs of the window and the page from the console fonts
+// installed on the build machine, so the program needs no font file when it
+// runs.
 //
 //   make_console_font OUTPUT.cpp --height 16 FONT... --height 8 FONT...
 //
@@ -12,7 +13,7 @@
 // character, made from a related glyph or drawn here, and so are the 8-row
 // Greek letters, which the 8-row fonts have wrong. The program prints a list
 // of every glyph not taken as it is from a font. The output defines
-// consoleFont() for console/devices/window/console_font.h.
+// consoleFont() for console/devices/picture/console_font.h.
 
 #include "console/cp437.h"
 
@@ -381,7 +382,7 @@ void writeSource(const std::filesystem::path& output, const std::vector<Face>& f
     }
     out << "\n// Each glyph is commented with its byte, its character and where it came\n"
            "// from. Not to be edited by hand.\n\n"
-           "#include \"console/devices/window/console_font.h\"\n\n"
+           "#include \"console/devices/picture/console_font.h\"\n\n"
            "#include <array>\n\n"
            "namespace rqpa {\nnamespace {\n\n";
     for (const Face& face : faces) {

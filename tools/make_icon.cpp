@@ -10,7 +10,7 @@
 // doubled, inside three nested outlines of its own size.
 
 #include "console/console.h"
-#include "console/devices/window/picture.h"
+#include "console/devices/picture/picture.h"
 #include "core/game_state.h"
 #include "screens/title.h"
 

@@ -17,7 +17,7 @@
 
 #include "console/device.h"
 #include "console/devices/frame_pacer.h"
-#include "console/devices/window/picture.h"
+#include "console/devices/picture/picture.h"
 #include "console/speaker.h"
 
 #include <signal.h>

@@ -1,7 +1,7 @@
 #pragma once
-// How the window shows the screen model, without the window: the picture of
-// a screen in the console's colours at the screen's own pixel size, and where
-// that picture goes in a window. Pure functions; the tests call them as they
+// How the window and the page show the screen model, without either: the
+// picture of a screen in the console's colours at the screen's own pixel
+// size, and where that picture goes in a window. Pure functions; the tests call them as they
 // are.
 
 #include "console/screen.h"

@@ -1,6 +1,6 @@
-#include "console/devices/window/picture.h"
+#include "console/devices/picture/picture.h"
 
-#include "console/devices/window/console_font.h"
+#include "console/devices/picture/console_font.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
-// The glyphs of the character set as the window draws them: 256 glyphs 8
-// pixels wide, 16 rows high for mode 12 and the text mode, 8 rows high for
-// modes 1 and 2. They are made at build time from the console fonts installed
-// on the build machine (tools/make_console_font.cpp), so the program reads no
-// font file when it runs.
+// The glyphs of the character set as the window and the page draw them: 256
+// glyphs 8 pixels wide, 16 rows high for mode 12 and the text mode, 8 rows
+// high for modes 1 and 2. They are made at build time from the console fonts
+// installed on the build machine (tools/make_console_font.cpp), so the
+// program reads no font file when it runs.
 
 #include <cstdint>
 #include <span>
