@@ -1,17 +1,44 @@
 #pragma once
-// Paced output at no more than about 60 frames a second, for the devices
-// that show each frame as one whole picture (the window, the web page): a
-// paced frame that comes sooner than kFrameInterval after the last one shown
-// is held back, and shown once its time has come or before the device
-// blocks. The screen held is the console's, which outlives every call the
-// console makes.
+// Paced output at a monitor's sixty frames a second, for the devices that
+// show each frame as one whole picture (the window, the web page): a paced
+// frame that comes before its time is held back, and shown once its time has
+// come or before the device blocks. The screen held is the console's, which
+// outlives every call the console makes.
+//
+// The frames' times lie on one grid, each a period after the last one's, so
+// neither the drawing nor a wake-up a little late adds to the period: the
+// console's paced steps (one every kFrameInterval) are shown sixty a second.
+// The wait that shows them (`waitForInput`) is the same for every device.
 
 #include "console/device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace rqpa {
+
+// The period of the frames shown: a monitor's 60 Hz.
+inline constexpr Duration kFramePeriod = std::chrono::duration_cast<Duration>(std::chrono::seconds(1)) / 60;
+
+// What a paced device gives the wait that shows its held frames.
+class PacedOutput {
+public:
+    // Takes what input has come (keys, a closed window); true when the wait
+    // is over because of it.
+    virtual bool inputCame() = 0;
+    // The device's clock.
+    virtual Instant clock() = 0;
+    // Shows a frame held back (and tells the pacer, as every showing does).
+    virtual void showHeld(const Screen& screen) = 0;
+    // Sleeps until input may have come, or for `longest` at most (none: no
+    // limit), without using the processor. `forInput`: the wait has no
+    // deadline of its own, only input ends it.
+    virtual void sleep(std::optional<Duration> longest, bool forInput) = 0;
+
+protected:
+    ~PacedOutput() = default;
+};
 
 class FramePacer {
 public:
@@ -38,15 +65,41 @@ public:
         return deadline ? std::min(*deadline, nextAt_) : nextAt_;
     }
 
-    // A frame was shown at `now`; the one held back, if any, with it.
-    void shown(Instant now)
+    // A frame began to be shown at `at`; the one held back, if any, with it.
+    // Shown in its period, the next frame's time is a period after this
+    // one's; after a longer rest (or before its time, for a frame that is
+    // never held), a period after `at`.
+    void shown(Instant at)
     {
         held_ = nullptr;
-        nextAt_ = now + kFrameInterval;
+        const bool inItsPeriod = at >= nextAt_ && at < nextAt_ + kFramePeriod;
+        nextAt_ = (inItsPeriod ? nextAt_ : at) + kFramePeriod;
     }
 
     // Nothing is held back any more: the screen is going away.
     void drop() { held_ = nullptr; }
+
+    // The device's waitForInput: blocks until input comes or the clock
+    // reaches `deadline` (none: until input), showing the frame held back
+    // when its time comes. True, as Device::waitForInput.
+    bool waitForInput(std::optional<Instant> deadline, PacedOutput& output)
+    {
+        for (;;) {
+            if (output.inputCame()) {
+                return true;
+            }
+            const Instant current = output.clock();
+            if (const Screen* screen = due(current)) {
+                output.showHeld(*screen);
+            }
+            if (deadline && current >= *deadline) {
+                return true;
+            }
+            const std::optional<Instant> until = wake(deadline);
+            output.sleep(until ? std::optional<Duration>(std::max(Duration{}, *until - current)) : std::nullopt,
+                         !deadline);
+        }
+    }
 
 private:
     const Screen* held_ = nullptr;

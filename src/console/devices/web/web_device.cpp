@@ -142,6 +142,7 @@ void WebDevice::present(const Screen& screen, Moment moment)
 
 void WebDevice::show(const Screen& screen)
 {
+    const Instant at = now();
     if (picture_.update(screen)) {
         const Picture& picture = picture_.picture();
         // Only the rows that differ from the picture shown go to the page.
@@ -171,7 +172,7 @@ void WebDevice::show(const Screen& screen)
             text_ = std::move(text);
         }
     }
-    pacer_.shown(now());
+    pacer_.shown(at);
 }
 
 std::optional<Key> WebDevice::pollKey()
@@ -195,23 +196,13 @@ std::optional<Key> WebDevice::pollKey()
     }
 }
 
-bool WebDevice::waitForInput(std::optional<Instant> deadline)
+bool WebDevice::waitForInput(std::optional<Instant> deadline) { return pacer_.waitForInput(deadline, *this); }
+
+bool WebDevice::inputCame() { return webHasKey() != 0; }
+
+void WebDevice::sleep(std::optional<Duration> longest, bool forInput)
 {
-    for (;;) {
-        if (webHasKey() != 0) {
-            return true;
-        }
-        const Instant current = now();
-        if (const Screen* due = pacer_.due(current)) {
-            show(*due);
-        }
-        if (deadline && current >= *deadline) {
-            return true;
-        }
-        const std::optional<Instant> wake = pacer_.wake(deadline);
-        const double milliseconds = wake ? std::max(0.0, secondsOf(*wake - current) * 1000.0) : -1.0;
-        webWait(milliseconds, deadline ? 0 : 1);
-    }
+    webWait(longest ? secondsOf(*longest) * 1000.0 : -1.0, forInput ? 1 : 0);
 }
 
 void WebDevice::play(std::span<const Note> notes) { speaker_->play(notes); }

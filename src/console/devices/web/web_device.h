@@ -22,7 +22,7 @@
 
 namespace rqpa {
 
-class WebDevice final : public Device {
+class WebDevice final : public Device, private PacedOutput {
 public:
     // Where the page keeps the score record; the game reads it from here.
     static constexpr const char* kRecordFolder = "/record";
@@ -54,6 +54,11 @@ private:
 
     void show(const Screen& screen);
     void awaitRecord();
+    // The paced wait's side (FramePacer::waitForInput).
+    bool inputCame() override;
+    Instant clock() override { return now(); }
+    void showHeld(const Screen& screen) override { show(screen); }
+    void sleep(std::optional<Duration> longest, bool forInput) override;
 
     std::unique_ptr<Speaker> speaker_;
     ScreenPicture picture_;

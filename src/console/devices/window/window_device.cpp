@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace rqpa {
 namespace {
@@ -168,6 +169,7 @@ void WindowDevice::present(const Screen& screen, Moment moment)
 
 void WindowDevice::show(const Screen& screen)
 {
+    const Instant at = now();
     if (!renderer_) {
         pacer_.drop();
         return;
@@ -189,7 +191,7 @@ void WindowDevice::show(const Screen& screen)
         }
     }
     redraw();
-    pacer_.shown(now());
+    pacer_.shown(at);
 }
 
 void WindowDevice::redraw()
@@ -221,35 +223,35 @@ std::optional<Key> WindowDevice::pollKey()
     return key;
 }
 
-bool WindowDevice::waitForInput(std::optional<Instant> deadline)
+bool WindowDevice::waitForInput(std::optional<Instant> deadline) { return pacer_.waitForInput(deadline, *this); }
+
+bool WindowDevice::inputCame()
 {
-    for (;;) {
-        pumpEvents();
-        if (!keys_.empty() || leaving_) {
-            return true;
+    pumpEvents();
+    return !keys_.empty() || leaving_;
+}
+
+void WindowDevice::sleep(std::optional<Duration> longest, bool /*forInput*/)
+{
+    SDL_Event event;
+    int got = 0;
+    if (!longest) {
+        got = SDL_WaitEvent(&event);
+        if (got == 0) {
+            SDL_Delay(10); // SDL failed to wait: never spin on it
         }
-        const Instant current = now();
-        if (const Screen* due = pacer_.due(current)) {
-            show(*due);
-        }
-        if (deadline && current >= *deadline) {
-            return true;
-        }
-        const std::optional<Instant> wake = pacer_.wake(deadline);
-        SDL_Event event;
-        int got = 0;
-        if (wake) {
-            const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(*wake - current).count();
-            got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<long long>(milliseconds, 1, 1000000)));
-        } else {
-            got = SDL_WaitEvent(&event);
-            if (got == 0) {
-                SDL_Delay(10); // SDL failed to wait: never spin on it
-            }
-        }
-        if (got != 0) {
-            handle(event);
-        }
+    } else if (const auto whole = std::chrono::floor<std::chrono::milliseconds>(*longest).count(); whole >= 1) {
+        // SDL waits in whole milliseconds: the rest is slept after it.
+        got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(whole, 1000000)));
+    } else {
+        // Less than a millisecond to go: slept as it is, so a frame's time is
+        // not missed by most of a millisecond, which would slow the paced
+        // steps that follow.
+        std::this_thread::sleep_for(*longest);
+        got = SDL_PollEvent(&event);
+    }
+    if (got != 0) {
+        handle(event);
     }
 }
 

@@ -43,7 +43,7 @@ struct WindowUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class WindowDevice final : public Device {
+class WindowDevice final : public Device, private PacedOutput {
 public:
     // Opens the window in the start-up text mode, with the speaker
     // `openSpeaker` makes (none: silent). Throws WindowUnavailable.
@@ -100,6 +100,11 @@ private:
 
     void show(const Screen& screen);
     void redraw();
+    // The paced wait's side (FramePacer::waitForInput).
+    bool inputCame() override;
+    Instant clock() override { return now(); }
+    void showHeld(const Screen& screen) override { show(screen); }
+    void sleep(std::optional<Duration> longest, bool forInput) override;
     void handle(const SDL_Event& event);
     void pumpEvents();
     void toggleFullscreen();
