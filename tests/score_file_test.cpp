@@ -246,28 +246,30 @@ TEST(ScoreFileTest, MissingFileIsFileNotFound)
     }
 }
 
-// Names the field rules would split or trim go between double quotes and
-// read back as typed; the rest are written as they are.
-TEST(ScoreFileTest, NamesReadBackAsTyped)
+// Names the field rules would split go between double quotes and read back
+// as typed; the rest are written as they are held, and a name with blanks at
+// its ends reads back without them.
+TEST(ScoreFileTest, NamesAsWrittenAndReadBack)
 {
     struct Case {
         std::string player, opponent;
         std::string playerLine, opponentLine;
-        bool readsBack;
+        std::optional<std::string> playerRead; // none: no form of it reads back
     };
     const Case cases[] = {
-        {"Smith, John", "Tusk Varga", "\"Smith, John\"", "Tusk Varga", true},
-        {"  Lefty  ", "Tusk Varga", "\"  Lefty  \"", "Tusk Varga", true},
-        {" Edge", "Tusk Varga", "\" Edge\"", "Tusk Varga", true},
-        {"Trail ", "Tusk Varga", "\"Trail \"", "Tusk Varga", true},
-        {"   ", "Tusk Varga", "\"   \"", "Tusk Varga", true},
-        {",", "Odd, One", "\",\"", "\"Odd, One\"", true},
-        {"Plain Name", "Cole Vantrel (I-C Champ)", "Plain Name", "Cole Vantrel (I-C Champ)", true},
-        {"Bob \"Hulk\" Jones", "Vic Tempest", "Bob \"Hulk\" Jones", "Vic Tempest", true},
+        {"Smith, John", "Tusk Varga", "\"Smith, John\"", "Tusk Varga", "Smith, John"},
+        {" Smith, John ", "Tusk Varga", "\" Smith, John \"", "Tusk Varga", " Smith, John "},
+        {",", "Odd, One", "\",\"", "\"Odd, One\"", ","},
+        {"  Lefty  ", "Tusk Varga", "  Lefty  ", "Tusk Varga", "Lefty"},
+        {" Edge", "Tusk Varga", " Edge", "Tusk Varga", "Edge"},
+        {"Trail\t", "Tusk Varga", "Trail\t", "Tusk Varga", "Trail"},
+        {"   ", "Tusk Varga", "   ", "Tusk Varga", ""},
+        {"Plain Name", "Cole Vantrel (I-C Champ)", "Plain Name", "Cole Vantrel (I-C Champ)", "Plain Name"},
+        {"Bob \"Hulk\" Jones", "Vic Tempest", "Bob \"Hulk\" Jones", "Vic Tempest", "Bob \"Hulk\" Jones"},
         // A double quote ends a quoted field: no form of these reads back, so
         // they stay as they always were written.
-        {"Hulk \"Big, Man\"", "Vic Tempest", "Hulk \"Big, Man\"", "Vic Tempest", false},
-        {"\"Quoted\" Start", "Vic Tempest", "\"Quoted\" Start", "Vic Tempest", false},
+        {"Hulk \"Big, Man\"", "Vic Tempest", "Hulk \"Big, Man\"", "Vic Tempest", std::nullopt},
+        {"\"Quoted\" Start", "Vic Tempest", "\"Quoted\" Start", "Vic Tempest", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.player);
@@ -276,11 +278,11 @@ TEST(ScoreFileTest, NamesReadBackAsTyped)
         EXPECT_EQ(rig.update(defeat(5, c.player, c.opponent), false), -1);
         EXPECT_EQ(rig.stored(), c.playerLine + "\r\n" + c.opponentLine + "\r\n03-09-2027\r\n 5 \r\n");
         EXPECT_EQ(ScoreFile::storedForm(c.player), c.playerLine);
-        if (!c.readsBack) {
+        if (!c.playerRead) {
             continue;
         }
         const ScoreRecord banner = ScoreFile::readBanner(*rig.console);
-        EXPECT_EQ(banner.playerName, c.player);
+        EXPECT_EQ(banner.playerName, *c.playerRead);
         EXPECT_EQ(banner.opponentName, c.opponent);
         EXPECT_EQ(banner.date, "03-09-2027");
         // The level is read where it was written: level 4 does not replace 5.

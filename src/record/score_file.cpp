@@ -5,23 +5,19 @@
 #include <string_view>
 
 namespace rqpa {
-namespace {
-
-constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-} // namespace
-
 std::string ScoreFile::storedForm(std::string_view name)
 {
-    // A plain field reads to the next comma and loses its outer blanks.
+    // A plain field reads to the next comma: a name with one would come
+    // back split, and every field after it one place on (the date read as
+    // the level). A name with blanks at its ends is written as it is held,
+    // and reads back without them, as the title has always shown it.
     const bool splits = name.find(',') != std::string_view::npos;
-    const bool blankEdged = !name.empty() && (isBlank(name.front()) || isBlank(name.back()));
     // A quoted field reads to the next double quote, so a name that holds
     // one cannot be quoted; no form of it survives the field rules, and it
     // is kept as it always was (one that begins with a double quote is read
     // as a quoted field either way).
     const bool quotable = name.find('"') == std::string_view::npos;
-    if (!(splits || blankEdged) || !quotable) {
+    if (!splits || !quotable) {
         return std::string(name);
     }
     std::string quoted;

@@ -29,9 +29,9 @@ struct ScoreFile {
     static bool update(Console& console, const GameState& state, bool hiddenNameRule);
 
     // How a name is written as a field of the record: between double quotes
-    // when the field rules would not read it back as it is (a comma in it,
-    // blanks at either end) and quoting can help (it holds no double quote);
-    // otherwise byte for byte.
+    // when the field rules would split it (a comma in it) and quoting can
+    // help (it holds no double quote); otherwise byte for byte, blanks at
+    // its ends included.
     static std::string storedForm(std::string_view name);
 };
 
