@@ -97,10 +97,14 @@ std::string_view errorMessage(ConsoleError error)
 }
 
 Console::Console(Device& device, ConsoleOptions options)
-    : device_(device), folder_(std::move(options.folder)), random_(std::move(options.random))
+    : device_(device), folder_(std::move(options.folder)), random_(std::move(options.random)),
+      files_(std::move(options.files))
 {
     if (!random_) {
         random_ = makeDefaultRandom();
+    }
+    if (!files_) {
+        files_ = std::make_unique<FileCalls>();
     }
     paceTarget_ = device_.now();
     speakerFreeAt_ = paceTarget_;

@@ -21,6 +21,7 @@
 
 #include "console/device.h"
 #include "console/draw_language.h"
+#include "console/file_calls.h"
 #include "console/key.h"
 #include "console/music_language.h"
 #include "console/screen.h"
@@ -71,6 +72,8 @@ struct ConsoleOptions {
     std::filesystem::path folder = ".";
     // The random source; the default one when empty.
     std::unique_ptr<RandomSource> random;
+    // The system calls of the files; the real ones when empty.
+    std::unique_ptr<FileCalls> files = nullptr;
 };
 
 class Console {
@@ -139,6 +142,25 @@ public:
     void writeLine(float number);
     void close();
 
+    // While it lives, no other game holds the file it names (holdFile).
+    class FileHold {
+    public:
+        explicit FileHold(Console& console) : console_(console) {}
+        ~FileHold() { console_.releaseFile(); }
+        FileHold(const FileHold&) = delete;
+        FileHold& operator=(const FileHold&) = delete;
+
+    private:
+        Console& console_;
+    };
+    // Holds the file for a read, a decision and a rewrite of it that no
+    // other game may enter between (file_lock.h); a game that holds it is
+    // waited for, a few seconds at most, before the report "Permission
+    // denied" ends the run with nothing changed. Only the replacement of a
+    // held file removes what killed games left beside it. One hold at a
+    // time.
+    [[nodiscard]] FileHold holdFile(std::string_view name);
+
     // --- the end ---
     // Gives back the start-up mode (clearing) when another is set, hands the
     // end to the device and leaves the program with status 0.
@@ -151,7 +173,9 @@ public:
 
 private:
     struct OpenFile;
+    struct HeldFile;
 
+    void releaseFile();
     std::string readAnswerLine();
     // The next key, blocking until one comes; the run ends if none ever will.
     Key nextKey();
@@ -186,7 +210,9 @@ private:
     Duration unpresented_{}; // pacing spent since the screen was last presented
     Instant speakerFreeAt_{};
     Instant shownAt_ = Instant::min() / 2; // the last time line input showed the screen
+    std::unique_ptr<FileCalls> files_;
     std::unique_ptr<OpenFile> file_;
+    std::unique_ptr<HeldFile> held_;
     bool ending_ = false;
     // The fatal error report on the screen while it waits for a key.
     std::optional<std::string> report_;

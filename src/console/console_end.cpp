@@ -32,7 +32,9 @@ void Console::fatal(ConsoleError error)
     if (ending_) {
         throw ProgramEnd{1};
     }
+    // The report may wait for a key: another game need not wait with it.
     file_.reset();
+    held_.reset();
     std::array<char, 16> place{};
     std::snprintf(place.data(), place.size(), "%04X:%04X", kCodeSegment, placeOf(error));
     std::string report(errorMessage(error));
@@ -100,6 +102,7 @@ void Console::finish(Ending ending)
     }
     ending_ = true;
     file_.reset();
+    held_.reset();
     if (screen_.mode() != kStartMode || screen_.columns() != kStartColumns) {
         settle(Moment::Discard);
         ModeGeometry start{};

@@ -26,6 +26,8 @@ ConsoleError errorOf(int error, ConsoleError otherwise)
     case EPERM:
     case EROFS:
         return ConsoleError::PermissionDenied;
+    case EWOULDBLOCK: // a file that another program keeps in use
+        return ConsoleError::PermissionDenied;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -78,7 +80,8 @@ void Console::openForOutput(std::string_view name)
     }
     auto open = std::make_unique<OpenFile>();
     open->kind = OpenFile::Kind::Output;
-    if (const int error = open->replacement.prepare(folder_ / std::string(name))) {
+    const bool held = held_ && held_->name == name;
+    if (const int error = open->replacement.emplace(*files_).prepare(folder_ / std::string(name), held)) {
         fatal(errorOf(error, ConsoleError::PathFileAccess));
     }
     file_ = std::move(open);
@@ -136,10 +139,28 @@ void Console::close()
     }
     std::unique_ptr<OpenFile> open = std::move(file_);
     if (open->kind == OpenFile::Kind::Output) {
-        if (const int error = open->replacement.commit(open->lines)) {
-            fatal(errorOf(error, ConsoleError::DeviceIo));
+        if (const int error = open->replacement->commit(open->lines)) {
+            // New contents that could not be flushed are the device's
+            // failure, whatever the error: the disk was not full.
+            fatal(open->replacement->replaced() ? ConsoleError::DeviceIo : errorOf(error, ConsoleError::DeviceIo));
         }
     }
 }
+
+Console::FileHold Console::holdFile(std::string_view name)
+{
+    if (held_) {
+        fatal(ConsoleError::FileAlreadyOpen);
+    }
+    auto held = std::make_unique<HeldFile>(name, *files_);
+    if (held->lock.take(folder_ / std::string(name)) != 0) {
+        // Another game kept it: a file in use is not this game's to write.
+        fatal(ConsoleError::PermissionDenied);
+    }
+    held_ = std::move(held);
+    return FileHold(*this);
+}
+
+void Console::releaseFile() { held_.reset(); }
 
 } // namespace rqpa

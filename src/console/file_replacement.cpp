@@ -1,5 +1,6 @@
 #include "console/file_replacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -16,6 +17,12 @@ namespace fs = std::filesystem;
 constexpr int kMaxLinks = 40;
 // Names tried for the new file before giving up.
 constexpr int kNameTries = 64;
+// Looks at a file that another program keeps replacing before giving up.
+constexpr int kLookTries = 16;
+// The letters of a new file's name after its hidden prefix, as many as the
+// system's own temporary names have.
+constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
 
 // The mode a created file gets: what open(2) gives a file made with 0666.
 mode_t createdMode()
@@ -25,37 +32,38 @@ mode_t createdMode()
     return 0666 & ~mask;
 }
 
-// Writes every byte at the start of the file; 0 or the error number.
-int writeWhole(int fd, std::string_view bytes)
+// ".name." for the file `name`: every new file beside it begins so.
+std::string hiddenPrefix(const fs::path& target)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n < 0 ? errno : EIO;
-        }
-        written += static_cast<std::size_t>(n);
+    std::string prefix(1, '.');
+    prefix.append(target.filename().string());
+    prefix.push_back('.');
+    return prefix;
+}
+
+// Whether `name` is one the replacement of `target` gives its new files.
+bool isNewFileName(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix)) {
+        return false;
     }
-    return 0;
+    return name.substr(prefix.size()).find_first_not_of(kNameLetters) == std::string_view::npos;
 }
 
 // A hidden name beside the target that the game never reads.
 std::string temporaryName(const fs::path& folder, const fs::path& target, unsigned salt)
 {
-    static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     auto mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     mix ^= (static_cast<std::uint64_t>(::getpid()) << 32) ^ (salt * 0x9E3779B97F4A7C15ull);
-    std::string suffix;
-    for (int i = 0; i < 6; ++i) {
+    std::string name = hiddenPrefix(target);
+    for (std::size_t i = 0; i < kSuffixLength; ++i) {
         mix = mix * 6364136223846793005ull + 1442695040888963407ull;
-        suffix += kLetters[(mix >> 33) % kLetters.size()];
+        name.push_back(kNameLetters[(mix >> 33) % kNameLetters.size()]);
     }
-    return (folder / ("." + target.filename().string() + "." + suffix)).string();
+    return (folder / name).string();
 }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 } // namespace
 
@@ -70,7 +78,7 @@ FileReplacement::~FileReplacement()
 void FileReplacement::discardNewFile()
 {
     if (!named_.empty()) {
-        ::unlink(named_.c_str());
+        calls_.unlink(named_.c_str());
         named_.clear();
     }
     if (fresh_ >= 0) {
@@ -81,9 +89,27 @@ void FileReplacement::discardNewFile()
     held_.reset();
 }
 
-int FileReplacement::prepare(const fs::path& path)
+int FileReplacement::writeWhole(int fd, std::string_view bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const std::ptrdiff_t n = calls_.pwrite(fd, bytes.data() + written, bytes.size() - written,
+                                               static_cast<std::int64_t>(written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int FileReplacement::findTarget(const fs::path& path)
 {
     target_ = path;
+    way_ = Way::Atomic;
     struct stat info {};
     for (int links = 0;; ++links) {
         if (::lstat(target_.c_str(), &info) != 0) {
@@ -108,35 +134,57 @@ int FileReplacement::prepare(const fs::path& path)
         target_ = next.is_absolute() ? next : target_.parent_path() / next;
     }
     folder_ = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
+    if (!exists_) {
+        return 0;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return EINVAL; // a FIFO or a device: never opened for writing
+    }
+    // A file the player may not write is not replaced either. Read too: a
+    // rewrite in place keeps the bytes it covers.
+    old_ = calls_.open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (old_ < 0) {
+        return errno;
+    }
+    struct stat opened {};
+    if (::fstat(old_, &opened) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(opened.st_mode) || !sameFile(opened, info)) {
+        // Another program replaced it while we looked: look again.
+        ::close(old_);
+        old_ = -1;
+        return EAGAIN;
+    }
+    ownerUid_ = opened.st_uid;
+    ownerGid_ = opened.st_gid;
+    mode_ = opened.st_mode & 07777;
+    if (opened.st_nlink > 1) {
+        // A file of several names: a new file would take only one.
+        way_ = Way::InPlace;
+    }
+    return 0;
+}
 
-    if (exists_) {
-        if (S_ISDIR(info.st_mode)) {
-            return EISDIR;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            return EINVAL; // a FIFO or a device: never opened for writing
-        }
-        // A file the player may not write is not replaced either.
-        old_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (old_ < 0) {
-            return errno;
-        }
-        struct stat opened {};
-        if (::fstat(old_, &opened) != 0) {
-            return errno;
-        }
-        if (!S_ISREG(opened.st_mode) || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev) {
-            return EINVAL; // changed while we looked
-        }
-        ownerUid_ = opened.st_uid;
-        ownerGid_ = opened.st_gid;
-        mode_ = opened.st_mode & 07777;
-        if (opened.st_nlink > 1) {
-            // A file of several names: a new file would take only one.
-            way_ = Way::InPlace;
-            return 0;
-        }
-    } else {
+int FileReplacement::prepare(const fs::path& path, bool sweep)
+{
+    int found = EAGAIN;
+    for (int look = 0; look < kLookTries && found == EAGAIN; ++look) {
+        found = findTarget(path);
+    }
+    if (found != 0) {
+        return found;
+    }
+    if (sweep) {
+        sweepLeftovers();
+    }
+    if (way_ == Way::InPlace) {
+        return 0;
+    }
+    if (!exists_) {
         mode_ = createdMode();
     }
 
@@ -166,10 +214,28 @@ int FileReplacement::prepare(const fs::path& path)
     return 0;
 }
 
+void FileReplacement::sweepLeftovers()
+{
+    // Every replacement of the file holds it, so under this game's hold
+    // none is under way: a new file of the name's pattern is one that a
+    // killed game left. Only the player's own go, and only regular files.
+    const std::string prefix = hiddenPrefix(target_);
+    std::error_code error;
+    for (fs::directory_iterator entry(folder_, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        struct stat info {};
+        if (isNewFileName(name, prefix) && ::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
+            // A folder the player may not write keeps them: nothing is lost.
+            calls_.unlink(entry->path().c_str());
+        }
+    }
+}
+
 int FileReplacement::makeNewFile()
 {
 #ifdef O_TMPFILE
-    fresh_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fresh_ = calls_.open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fresh_ >= 0) {
         // It is named at the end through its link in /proc, where there is one.
         struct stat link {};
@@ -185,7 +251,7 @@ int FileReplacement::makeNewFile()
 #endif
     // A named new file: a caught signal must not leave it behind.
     held_.emplace();
-    std::string name = (folder_ / ("." + target_.filename().string() + ".XXXXXX")).string();
+    std::string name = (folder_ / (hiddenPrefix(target_) + "XXXXXX")).string();
     fresh_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fresh_ < 0) {
         const int error = errno;
@@ -218,10 +284,9 @@ int FileReplacement::nameNewFile()
     if (!unnamed_) {
         return 0;
     }
-    const std::string link = "/proc/self/fd/" + std::to_string(fresh_);
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         std::string name = temporaryName(folder_, target_, static_cast<unsigned>(attempt));
-        if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (calls_.linkOpenFile(fresh_, name.c_str()) == 0) {
             named_ = std::move(name);
             unnamed_ = false;
             return 0;
@@ -239,6 +304,7 @@ int FileReplacement::commit(std::string_view contents)
     if (!held_) {
         held_.emplace();
     }
+    replaced_ = false;
     const int error = way_ == Way::Atomic ? replaceAtomically(contents) : rewriteInPlace(contents);
     discardNewFile();
     return error;
@@ -249,20 +315,26 @@ int FileReplacement::replaceAtomically(std::string_view contents)
     if (const int error = writeWhole(fresh_, contents)) {
         return error;
     }
-    if (::fsync(fresh_) != 0) {
+    // The data on the disk before the name: a power cut after the rename
+    // must find the new contents under it, not an empty file.
+    if (calls_.fsync(fresh_) != 0) {
         return errno;
     }
     if (const int error = nameNewFile()) {
         return error;
     }
-    if (::rename(named_.c_str(), target_.c_str()) != 0) {
+    if (calls_.rename(named_.c_str(), target_.c_str()) != 0) {
         return errno;
     }
     named_.clear();
-    // Make the rename itself durable.
-    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    replaced_ = true;
+    // Make the rename itself durable, as far as the folder lets itself be
+    // flushed: best effort. The new file is in place whatever this gives,
+    // and a power cut before the folder reaches the disk brings back the old
+    // file, whole.
+    const int folder = calls_.open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (folder >= 0) {
-        ::fsync(folder);
+        calls_.fsync(folder);
         ::close(folder);
     }
     return 0;
@@ -277,13 +349,63 @@ int FileReplacement::rewriteInPlace(std::string_view contents)
         contents.size() > limit.rlim_cur) {
         return EFBIG;
     }
-    if (const int error = writeWhole(old_, contents)) {
-        return error;
-    }
-    if (::ftruncate(old_, static_cast<off_t>(contents.size())) != 0) {
+    struct stat info {};
+    if (::fstat(old_, &info) != 0) {
         return errno;
     }
-    return ::fsync(old_) == 0 ? 0 : errno;
+    const auto oldSize = static_cast<std::int64_t>(info.st_size);
+    const auto newSize = static_cast<std::int64_t>(contents.size());
+
+    // The old bytes the new ones will cover, to put back if the write fails.
+    std::string kept(static_cast<std::size_t>(std::min(oldSize, newSize)), '\0');
+    for (std::size_t got = 0; got < kept.size();) {
+        const std::ptrdiff_t n =
+            calls_.pread(old_, kept.data() + got, kept.size() - got, static_cast<std::int64_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    const auto putBack = [&] {
+        // Within the old length the old file's own blocks take the bytes.
+        return writeWhole(old_, kept) == 0 && calls_.ftruncate(old_, oldSize) == 0;
+    };
+
+    // Space for the longer of the two first, so that the write finds it.
+    // A file system that cannot reserve space is written all the same: a
+    // write that fails there is undone like any other. A failed reservation
+    // may still have grown the file: it is cut back.
+    int reserved = calls_.allocate(old_, 0, std::max(oldSize, newSize));
+    while (reserved == EINTR) {
+        reserved = calls_.allocate(old_, 0, std::max(oldSize, newSize));
+    }
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != ENOSYS && reserved != EINVAL) {
+        calls_.ftruncate(old_, oldSize);
+        return reserved;
+    }
+
+    if (const int error = writeWhole(old_, contents)) {
+        if (putBack()) {
+            calls_.fsync(old_);
+            return error;
+        }
+        // Not even the old bytes went back: a device that fails its writes.
+        return EIO;
+    }
+    // The new contents are whole at the file's start: from here on every
+    // read finds them, whatever the rest of the rewrite gives.
+    replaced_ = true;
+    if (oldSize > newSize) {
+        // A cut that fails leaves old bytes after the new contents, where
+        // the field rules never read: not worth a report.
+        calls_.ftruncate(old_, newSize);
+    }
+    // A failed flush is reported: the bytes may never reach the disk. The
+    // console says so as the device's failure, not as a full disk.
+    return calls_.fsync(old_) == 0 ? 0 : errno;
 }
 
 } // namespace rqpa

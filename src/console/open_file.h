@@ -2,6 +2,7 @@
 // A file the console has open. Inside the console only.
 
 #include "console/console.h"
+#include "console/file_lock.h"
 #include "console/file_replacement.h"
 #include "console/text_file.h"
 
@@ -17,8 +18,8 @@ struct Console::OpenFile {
     Kind kind = Kind::Input;
     std::FILE* file = nullptr; // input
     std::optional<FieldReader> reader;
-    std::string lines;           // output: the new contents, put in place at the close
-    FileReplacement replacement; // output
+    std::string lines; // output: the new contents, put in place at the close
+    std::optional<FileReplacement> replacement; // output
 
     OpenFile() = default;
     OpenFile(const OpenFile&) = delete;
@@ -29,6 +30,14 @@ struct Console::OpenFile {
             std::fclose(file);
         }
     }
+};
+
+// A file this game holds (Console::holdFile).
+struct Console::HeldFile {
+    std::string name;
+    FileLock lock;
+
+    HeldFile(std::string_view held, FileCalls& calls) : name(held), lock(calls) {}
 };
 
 } // namespace rqpa

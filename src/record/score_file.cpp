@@ -41,6 +41,10 @@ ScoreRecord ScoreFile::readBanner(Console& console)
 
 bool ScoreFile::update(Console& console, const GameState& state, bool hiddenNameRule)
 {
+    // From the read to the write no other game's update comes between: two
+    // games that end together decide one after the other, each on the
+    // record as the other left it, so the better run stands.
+    const Console::FileHold hold = console.holdFile(kScoreFileName);
     ScoreRecord stored;
     console.openForInput(kScoreFileName);
     console.readField(stored.playerName);
