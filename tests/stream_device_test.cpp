@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <pty.h>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rqpa {
@@ -90,6 +93,48 @@ TEST_F(StreamFixture, PauseTakesAWholeLine)
     feed("go on\nAnn\n");
     console.waitForKey();
     EXPECT_EQ(console.inputText("Name"), "Ann");
+}
+
+// Answers typed at a terminal while the transcript goes elsewhere (`rqpa |
+// cat`): a terminal that echoes has shown each answer and its line end
+// already, so the transcript leaves them out and the answer stands once;
+// one that does not echo gets them in the transcript. The question and the
+// game's own reply are written either way.
+TEST(StreamDeviceTest, AnswersTypedAtAnEchoingTerminalStandOnce)
+{
+    struct Case {
+        bool echo;
+        const char* transcript;
+    };
+    const Case cases[] = {
+        {true, "Name? Redo from start\nName? Hit Points? "},
+        {false, "Name? a,b\nRedo from start\nName? Ann\nHit Points? 15\n"},
+    };
+    for (const Case& test : cases) {
+        int master = -1;
+        int slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios mode{};
+        ASSERT_EQ(::tcgetattr(slave, &mode), 0);
+        mode.c_lflag = test.echo ? (mode.c_lflag | ECHO) : (mode.c_lflag & ~tcflag_t{ECHO});
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &mode), 0);
+        const std::string typed = "a,b\nAnn\n15\n";
+        ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        std::FILE* in = ::fdopen(slave, "r");
+        ASSERT_NE(in, nullptr);
+        MemoryFile out{""};
+        MemoryFile err{""};
+        test::TempFolder folder;
+        StreamDevice device{in, out.file, err.file};
+        Console console{device, ConsoleOptions{folder.path(), nullptr}};
+        EXPECT_EQ(console.inputText("Name"), "Ann");
+        EXPECT_EQ(console.inputNumber("Hit Points"), 15.0F);
+        EXPECT_EQ(out.contents(), test.transcript) << "echo " << test.echo;
+        // The screen holds the answers whoever showed them.
+        EXPECT_EQ(console.screen().rowText(4), "Hit Points? 15") << "echo " << test.echo;
+        std::fclose(in);
+        ::close(master);
+    }
 }
 
 TEST_F(StreamFixture, EndOfInputEndsCleanlyWithAMessageAndFailure)

@@ -226,14 +226,14 @@ std::string Console::readAnswerLine()
         const Key key = first ? nextKey() : nextKeyOfLine(false);
         if (key == Key::Enter) {
             screen_.lineEnd();
-            transcribe("\n");
+            transcribeEcho("\n");
             return line;
         }
         if (key == Key::Backspace) {
             if (!line.empty()) {
                 line.pop_back();
                 screen_.eraseBack();
-                transcribe("\b");
+                transcribeEcho("\b");
             }
             continue;
         }
@@ -249,7 +249,14 @@ void Console::echo(std::uint8_t byte)
 {
     screen_.putByte(byte);
     const char c = static_cast<char>(byte);
-    transcribe(std::string_view(&c, 1));
+    transcribeEcho(std::string_view(&c, 1));
+}
+
+void Console::transcribeEcho(std::string_view bytes)
+{
+    if (!device_.showsTyping()) {
+        transcribe(bytes);
+    }
 }
 
 void Console::pumpKeys()

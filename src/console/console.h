@@ -186,6 +186,9 @@ private:
     // Hands text-mode output to the device's transcript: the one place that
     // knows the transcript holds the text modes only.
     void transcribe(std::string_view bytes);
+    // The same for line input's echo, which a device that shows typing
+    // has shown already.
+    void transcribeEcho(std::string_view bytes);
     void spend(Duration pacing);
     void settle(Moment moment);
     void waitUntil(Instant deadline);

@@ -102,6 +102,13 @@ public:
     // input: a pause then takes the line up to its line end.
     virtual bool linesAsKeys() const { return false; }
 
+    // True when the keys of the last line read were shown already where the
+    // transcript goes, as a terminal shows what is typed at it while the
+    // transcript goes to a pipe: line input then leaves its echo (the
+    // answer and its line end) out of the transcript, so that each answer
+    // stands once. The screen model holds it either way.
+    virtual bool showsTyping() const { return false; }
+
     // The last call: give back the screen and keyboard as they were found,
     // then show the final words.
     virtual void end(const Ending& ending) = 0;

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <termios.h>
+#include <unistd.h>
+
 namespace rqpa {
 namespace {
 
@@ -14,6 +17,14 @@ std::string_view trimmedEnd(std::string_view text)
 {
     const auto last = text.find_last_not_of(' ');
     return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+// True when `in` is a terminal that shows what is typed at it.
+bool terminalEchoes(std::FILE* in)
+{
+    const int fd = ::fileno(in);
+    termios mode{};
+    return fd >= 0 && ::isatty(fd) != 0 && ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
 }
 
 } // namespace
@@ -143,6 +154,7 @@ bool StreamDevice::readLine()
     if (!any) {
         return false;
     }
+    typingShown_ = terminalEchoes(in_);
     if (!raw.empty() && raw.back() == '\r') {
         raw.pop_back();
     }

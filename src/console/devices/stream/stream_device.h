@@ -31,6 +31,10 @@ public:
     void play(std::span<const Note>) override {}
     bool interactive() const override { return false; }
     bool linesAsKeys() const override { return true; }
+    // A terminal that echoes shows each answer as it is typed: the
+    // transcript then leaves it out, so that it stands once (`rqpa | cat`,
+    // `TERM=dumb rqpa`).
+    bool showsTyping() const override { return typingShown_; }
     // Once the transcript could not be written, the run ends failing.
     std::optional<int> leaving() const override
     {
@@ -55,6 +59,7 @@ private:
     std::uint64_t shownVersion_ = 0;
     bool shownAny_ = false;
     bool inputClosed_ = false;
+    bool typingShown_ = false; // the last line read was echoed by its terminal
     int writeError_ = 0; // errno of the first failed write
 };
 
