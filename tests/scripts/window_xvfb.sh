@@ -100,6 +100,21 @@ else
     fi
 fi
 
+# --- no display, whatever the environment: the game's one line alone, with
+# or without a runtime folder (without one the Wayland library would say a
+# line of its own), and whichever video drivers the player names ---
+for setting in "" "XDG_RUNTIME_DIR=$work" "XDG_RUNTIME_DIR=relative" "WAYLAND_DISPLAY=wayland-9" \
+    "SDL_VIDEODRIVER=wayland" "SDL_VIDEODRIVER=x11,wayland"; do
+    env -i PATH="$PATH" HOME="$work" ${setting:+"$setting"} "$game" </dev/null >"$work/no-display.out" 2>"$work/no-display.err"
+    status=$?
+    if [ "$status" = 1 ] && [ "$(wc -l <"$work/no-display.err")" = 1 ] && grep -q '^rqpa-window: ' "$work/no-display.err" &&
+        [ ! -s "$work/no-display.out" ]; then
+        pass "without a display, with '${setting:-nothing}' set, one line"
+    else
+        fail "without a display, with '${setting:-nothing}' set, status $status and: $(cat "$work/no-display.out" "$work/no-display.err")"
+    fi
+done
+
 # --- the X server: a free display number, told through a file descriptor ---
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <thread>
 
 namespace rqpa {
@@ -29,6 +32,21 @@ WindowUnavailable sdlFailure(std::string_view what)
     return WindowUnavailable(std::string(what) + ": " + SDL_GetError());
 }
 
+constexpr const char* kNoDisplay = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
+
+// The names of a comma-separated list of video drivers, as SDL_VIDEODRIVER
+// gives them.
+std::vector<std::string_view> driverNames(std::string_view list)
+{
+    std::vector<std::string_view> names;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        names.push_back(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    }
+    return names;
+}
+
 // SDL falls back to a video driver without a screen when no display can be
 // reached, and the game would then run where nobody sees it. Such a driver
 // is taken only when SDL_VIDEODRIVER names it.
@@ -43,18 +61,44 @@ bool onADisplay()
         return true;
     }
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (asked == nullptr) {
-        return false;
+    return asked != nullptr && std::ranges::count(driverNames(asked), name) > 0;
+}
+
+// Without a runtime folder (XDG_RUNTIME_DIR) the Wayland library cannot
+// reach a display unless it is named by its full path, and when SDL asks
+// it to try, it says so on standard error itself, a line beside the game's
+// own. SDL then tries the other drivers, those SDL_VIDEODRIVER names or
+// else all of SDL's, in their order; where that leaves none, there is no
+// display.
+void leaveOutUnreachableWayland()
+{
+    const auto absolute = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && value[0] == '/';
+    };
+    if (std::getenv("WAYLAND_SOCKET") != nullptr || absolute("WAYLAND_DISPLAY") || absolute("XDG_RUNTIME_DIR")) {
+        return;
     }
-    std::string_view list = asked;
-    while (!list.empty()) {
-        const auto comma = list.find(',');
-        if (list.substr(0, comma) == name) {
-            return true;
+    std::vector<std::string_view> names;
+    if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked != nullptr && asked[0] != '\0') {
+        names = driverNames(asked);
+    } else {
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            names.emplace_back(SDL_GetVideoDriver(i));
         }
-        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
     }
-    return false;
+    std::string others;
+    for (const std::string_view name : names) {
+        // SDL takes the names in either case.
+        if (name.size() != 7 || SDL_strncasecmp(name.data(), "wayland", name.size()) != 0) {
+            others += others.empty() ? "" : ",";
+            others += name;
+        }
+    }
+    if (others.empty()) {
+        throw WindowUnavailable(kNoDisplay);
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
 }
 
 } // namespace
@@ -102,12 +146,13 @@ WindowDevice::SdlSession::SdlSession()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A full-screen game that loses the focus stays where it is.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    leaveOutUnreachableWayland();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw sdlFailure("cannot start SDL's video");
     }
     if (!onADisplay()) {
         SDL_Quit();
-        throw WindowUnavailable("no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY leads to one)");
+        throw WindowUnavailable(kNoDisplay);
     }
 }
 
