@@ -1,6 +1,7 @@
 // The window's picture of the screen model, and where the window puts it.
 
 #include "console/devices/picture/picture.h"
+#include "console/devices/picture/picture_layout.h"
 
 #include "console/devices/picture/console_font.h"
 #include "record/score_file.h"
@@ -274,59 +275,170 @@ TEST(TitlePictureTest, FourColourOutlinesInTheStartUpColour)
     EXPECT_EQ(coloursInCell(picture, screen, 8, 11), (std::set<std::uint32_t>{kBlack, kLightGrey}));
 }
 
-TEST(DisplayAreaTest, WholeMultiplesOfTheScreenCentredInTheWindow)
+// The three shapes of picture: mode 12, the text mode, mode 1.
+struct PictureSize {
+    int width;
+    int height;
+};
+constexpr PictureSize kPictures[] = {{640, 480}, {640, 400}, {320, 200}};
+
+// Outputs met in use: window sizes, and pages in the display's own pixels
+// (a maximised browser on a 1920x1080 desktop is 1920x969; a phone of
+// 390x844 at ratio 3 is 1170x2532, 2532x1170 on its side).
+struct Output {
+    int width;
+    int height;
+};
+constexpr Output kOutputs[] = {{640, 480}, {1280, 960}, {1920, 1080}, {1920, 969},
+                               {1366, 657}, {1170, 2532}, {2532, 1170}, {500, 400}};
+
+// By default every mode fills the largest 4:3 area of the output, centred;
+// the first step takes each picture to the smallest whole multiple at or
+// above that area.
+TEST(PictureLayoutTest, EveryModeFillsTheLargestFourByThreeArea)
+{
+    struct Case {
+        PictureLayout area; // x, y, width, height; the factors unused here
+        std::array<std::array<int, 2>, 3> factors; // for 640x480, 640x400, 320x200
+    };
+    const Case cases[] = {
+        {{0, 0, 640, 480}, {{{1, 1}, {1, 2}, {2, 3}}}},
+        {{0, 0, 1280, 960}, {{{2, 2}, {2, 3}, {4, 5}}}},
+        {{240, 0, 1440, 1080}, {{{3, 3}, {3, 3}, {5, 6}}}},
+        {{314, 0, 1292, 969}, {{{3, 3}, {3, 3}, {5, 5}}}},
+        {{245, 0, 876, 657}, {{{2, 2}, {2, 2}, {3, 4}}}},
+        {{0, 827, 1170, 877}, {{{2, 2}, {2, 3}, {4, 5}}}},
+        {{486, 0, 1560, 1170}, {{{3, 3}, {3, 3}, {5, 6}}}},
+        {{0, 12, 500, 375}, {{{1, 1}, {1, 1}, {2, 2}}}},
+    };
+    static_assert(std::size(cases) == std::size(kOutputs));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Output output = kOutputs[i];
+        for (std::size_t p = 0; p < std::size(kPictures); ++p) {
+            const PictureSize picture = kPictures[p];
+            PictureLayout expected = cases[i].area;
+            expected.scaleX = cases[i].factors[p][0];
+            expected.scaleY = cases[i].factors[p][1];
+            const PictureLayout got = pictureLayout(output.width, output.height, picture.width, picture.height, false);
+            EXPECT_EQ(got, expected) << picture.width << "x" << picture.height << " in " << output.width << "x"
+                                     << output.height << ": got " << got.x << "," << got.y << " " << got.width
+                                     << "x" << got.height << " x" << got.scaleX << "/" << got.scaleY;
+            EXPECT_LE(std::abs(got.width * 3 - got.height * 4), 4) << "4:3 to the pixel";
+            // Whole multiples at or above the area: one less would not reach it.
+            EXPECT_GE(got.scaleX * picture.width, got.width);
+            EXPECT_GE(got.scaleY * picture.height, got.height);
+            EXPECT_TRUE(got.scaleX == 1 || (got.scaleX - 1) * picture.width < got.width);
+            EXPECT_TRUE(got.scaleY == 1 || (got.scaleY - 1) * picture.height < got.height);
+        }
+    }
+}
+
+// With square pixels, today's rectangles: the largest whole factor of
+// 640x480, the 16:10 modes at 640x400 times it between bars, shrunk below
+// 640x480.
+TEST(PictureLayoutTest, SquarePixelsKeepWholeFactorsAndBars)
+{
+    struct Case {
+        PictureLayout screen;  // mode 12
+        PictureLayout sixteen; // 640x400 and 320x200
+        int factor;            // of the 640x480 and 640x400 pictures; twice it for 320x200
+    };
+    const Case cases[] = {
+        {{0, 0, 640, 480}, {0, 40, 640, 400}, 1},
+        {{0, 0, 1280, 960}, {0, 80, 1280, 800}, 2},
+        {{320, 60, 1280, 960}, {320, 140, 1280, 800}, 2},
+        {{320, 4, 1280, 960}, {320, 84, 1280, 800}, 2},
+        {{363, 88, 640, 480}, {363, 128, 640, 400}, 1},
+        {{265, 1026, 640, 480}, {265, 1066, 640, 400}, 1},
+        {{626, 105, 1280, 960}, {626, 185, 1280, 800}, 2},
+        {{0, 12, 500, 375}, {0, 44, 500, 312}, 1},
+    };
+    static_assert(std::size(cases) == std::size(kOutputs));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Output output = kOutputs[i];
+        for (const PictureSize picture : kPictures) {
+            PictureLayout expected = picture.height == 480 ? cases[i].screen : cases[i].sixteen;
+            const int factor = picture.width == 320 ? 2 * cases[i].factor : cases[i].factor;
+            expected.scaleX = factor;
+            expected.scaleY = factor;
+            const PictureLayout got = pictureLayout(output.width, output.height, picture.width, picture.height, true);
+            EXPECT_EQ(got, expected) << picture.width << "x" << picture.height << " in " << output.width << "x"
+                                     << output.height << ": got " << got.x << "," << got.y << " " << got.width
+                                     << "x" << got.height << " x" << got.scaleX << "/" << got.scaleY;
+            // A whole factor fits: the picture is pixel-exact.
+            const bool fits = output.width >= 640 && output.height >= 480;
+            EXPECT_EQ(exactLayout(got, picture.width, picture.height), fits);
+        }
+    }
+}
+
+TEST(PictureLayoutTest, SquarePixelsInOtherWindows)
 {
     struct Case {
         int pictureHeight;
         int width;
         int height;
-        Area area;
+        PictureLayout area;
     };
     const Case cases[] = {
-        // Mode 12: the whole 4:3 area.
-        {480, 640, 480, {0, 0, 640, 480}},
-        {480, 1280, 960, {0, 0, 1280, 960}},
         {480, 1300, 1000, {10, 20, 1280, 960}},
-        {480, 1920, 1080, {320, 60, 1280, 960}},
         {480, 800, 480, {80, 0, 640, 480}},
         {480, 1279, 959, {319, 239, 640, 480}},
-        // The 16:10 modes: 640x400 at the same factor, bars above and below.
-        {400, 1280, 960, {0, 80, 1280, 800}},
-        {200, 1280, 960, {0, 80, 1280, 800}},
         {400, 1000, 600, {180, 100, 640, 400}},
         {200, 1920, 1440, {0, 120, 1920, 1200}},
-        // Smaller than the screen: shrunk, the same shape.
         {480, 320, 240, {0, 0, 320, 240}},
         {480, 400, 240, {40, 0, 320, 240}},
         {480, 320, 400, {0, 80, 320, 240}},
         {400, 320, 240, {0, 20, 320, 200}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pictureArea(c.pictureHeight, c.width, c.height), c.area)
-            << c.pictureHeight << " rows in " << c.width << "x" << c.height;
+        const int pictureWidth = c.pictureHeight == 200 ? 320 : 640;
+        PictureLayout got = pictureLayout(c.width, c.height, pictureWidth, c.pictureHeight, true);
+        got.scaleX = 1;
+        got.scaleY = 1;
+        EXPECT_EQ(got, c.area) << c.pictureHeight << " rows in " << c.width << "x" << c.height;
     }
 }
 
-// Every pixel row of a picture covers the same number of output rows, and
-// every column the same number of output columns: no row of a glyph or of
-// the cursor comes out thicker than another.
-TEST(DisplayAreaTest, EveryPixelRowAndColumnIsTheSameSize)
+// With square pixels every pixel row of a picture covers the same number of
+// output rows, and every column the same number of output columns: no row of
+// a glyph or of the cursor comes out thicker than another.
+TEST(PictureLayoutTest, SquarePixelsMakeEveryPixelRowAndColumnTheSameSize)
 {
-    struct Size {
-        int width;
-        int height;
-    };
-    const Size pictures[] = {{640, 480}, {640, 400}, {320, 400}, {320, 200}, {640, 200}};
-    for (const Size picture : pictures) {
+    const PictureSize pictures[] = {{640, 480}, {640, 400}, {320, 400}, {320, 200}, {640, 200}};
+    for (const PictureSize picture : pictures) {
         for (int factor = 1; factor <= 4; ++factor) {
-            const Area area = pictureArea(picture.height, 640 * factor + 7, 480 * factor + 5);
+            const PictureLayout area = pictureLayout(640 * factor + 7, 480 * factor + 5, picture.width, picture.height, true);
             EXPECT_EQ(area.width % picture.width, 0) << picture.width << "x" << picture.height << " at x" << factor;
             EXPECT_EQ(area.height % picture.height, 0) << picture.width << "x" << picture.height << " at x" << factor;
+            EXPECT_TRUE(exactLayout(area, picture.width, picture.height));
         }
     }
-    const Area text = pictureArea(400, 1280, 960);
+    const PictureLayout text = pictureLayout(1280, 960, 640, 400, true);
     EXPECT_EQ(text.height / 400, 2) << "640x400 at x2: every row two pixels high";
     EXPECT_EQ(text.width / 640, 2);
+}
+
+// Where the area is a whole multiple of the picture the second step does
+// nothing; elsewhere it takes the picture down, never up.
+TEST(PictureLayoutTest, ExactWhereTheAreaIsAWholeMultiple)
+{
+    struct Case {
+        int width;
+        int height;
+        PictureSize picture;
+        bool exact;
+    };
+    const Case cases[] = {
+        {1280, 960, {640, 480}, true},  {1920, 1440, {640, 480}, true}, {640, 480, {640, 480}, true},
+        {1280, 960, {320, 200}, false}, {1280, 960, {640, 400}, false}, {1920, 969, {640, 480}, false},
+        {1280, 1000, {320, 200}, false}, {1600, 1200, {320, 240}, true},
+    };
+    for (const Case& c : cases) {
+        const PictureLayout layout = pictureLayout(c.width, c.height, c.picture.width, c.picture.height, false);
+        EXPECT_EQ(exactLayout(layout, c.picture.width, c.picture.height), c.exact)
+            << c.picture.width << "x" << c.picture.height << " in " << c.width << "x" << c.height;
+    }
 }
 
 TEST(DisplayAreaTest, TheWindowOpensAtTheLargestWholeFactorTheDesktopHolds)

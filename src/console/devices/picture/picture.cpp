@@ -87,28 +87,6 @@ bool ScreenPicture::update(const Screen& screen)
     return true;
 }
 
-Area pictureArea(int pictureHeight, int outputWidth, int outputHeight)
-{
-    // The picture as it stands on a 640-pixel-wide screen.
-    const int width = kDisplayWidth;
-    const int height = pictureHeight <= kDisplayHeight / 2 ? 2 * pictureHeight : pictureHeight;
-    Area area;
-    const int scale = std::min(outputWidth / kDisplayWidth, outputHeight / kDisplayHeight);
-    if (scale >= 1) {
-        area.width = width * scale;
-        area.height = height * scale;
-    } else if (outputWidth * height <= outputHeight * width) {
-        area.width = std::max(outputWidth, 0);
-        area.height = area.width * height / width;
-    } else {
-        area.height = std::max(outputHeight, 0);
-        area.width = area.height * width / height;
-    }
-    area.x = (outputWidth - area.width) / 2;
-    area.y = (outputHeight - area.height) / 2;
-    return area;
-}
-
 int windowScale(int desktopWidth, int desktopHeight)
 {
     const int scale = std::min(desktopWidth / kDisplayWidth, (desktopHeight - kFrameAllowance) / kDisplayHeight);

@@ -51,27 +51,9 @@ private:
     int cursorColumn_ = 0;
 };
 
-// The window is made for a 4:3 screen of 640x480 and whole multiples of it.
+// Every picture stands for a 4:3 screen of 640x480.
 constexpr int kDisplayWidth = 640;
 constexpr int kDisplayHeight = 480;
-
-struct Area {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Area&, const Area&) = default;
-};
-
-// Where a picture `pictureHeight` rows high goes in an output of the given
-// size. Every picture stands for a screen 640 pixels wide (320-pixel rows
-// are doubled) and 200-row pictures are doubled in height, so the 16:10 modes (640x400, 320x200,
-// 640x200) show 640x400 and mode 12 shows 640x480. That is scaled by the
-// largest whole factor of 640x480 that fits the output and centred, so every
-// pixel row and column of a picture is the same height and width on the
-// output; the 16:10 modes get black bars above and below. An output smaller
-// than 640x480 gets the largest area of the same shape that fits.
-Area pictureArea(int pictureHeight, int outputWidth, int outputHeight);
 
 // The whole factor the window opens with on a desktop whose usable area is
 // the given size, leaving room for the window's frame; at least 1.

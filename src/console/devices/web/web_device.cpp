@@ -1,6 +1,7 @@
 #include "console/devices/web/web_device.h"
 
 #include "console/cp437.h"
+#include "console/devices/picture/picture_layout.h"
 #include "console/typed_keys.h"
 
 #include <emscripten.h>
@@ -229,10 +230,9 @@ void WebDevice::end(const Ending& ending)
 extern "C" EMSCRIPTEN_KEEPALIVE const int* rqpa_web_picture_area(int pictureWidth, int pictureHeight, int width,
                                                                   int height, int squarePixels)
 {
-    static std::array<int, 6> place{};
-    const rqpa::Area area = rqpa::pictureArea(pictureHeight, width, height);
+    static rqpa::PictureLayout place;
+    place = rqpa::pictureLayout(width, height, pictureWidth, pictureHeight, true);
     (void)squarePixels;
-    const auto factor = [](int shown, int own) { return own > 0 ? std::max(1, (shown + own - 1) / own) : 1; };
-    place = {area.x, area.y, area.width, area.height, factor(area.width, pictureWidth), factor(area.height, pictureHeight)};
-    return place.data();
+    static_assert(sizeof(rqpa::PictureLayout) == 6 * sizeof(int));
+    return &place.x;
 }

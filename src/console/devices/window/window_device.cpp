@@ -1,6 +1,7 @@
 #include "console/devices/window/window_device.h"
 
 #include "console/cp437.h"
+#include "console/devices/picture/picture_layout.h"
 #include "console/devices/speaker/background_speaker.h"
 #include "console/devices/window/window_keys.h"
 #include "console/ending_signals.h"
@@ -247,7 +248,7 @@ void WindowDevice::redraw()
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-    const Area area = pictureArea(textureHeight_, width, height);
+    const PictureLayout area = pictureLayout(width, height, textureWidth_, textureHeight_, true);
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     if (texture_) {
