@@ -2,8 +2,10 @@
 # Runs every benchmark of bench/ and prints its figures: make bench.
 #   run-benchmarks.sh BUILD
 # Each benchmark compares with a reference measured in the same run: the
-# console and device benchmarks (BUILD/*_bench), and the whole-process
-# figures of bench/startup_bench.sh.
+# console and device benchmarks (BUILD/*_bench), the whole-process
+# figures of bench/startup_bench.sh, and the web page's in headless Chromium
+# (bench/web/page_bench.mjs, over the page built in build-web/ or
+# RQPA_WEB_BUILD).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,4 +32,12 @@ done
 echo
 echo "== whole process (bench/startup_bench.sh)"
 bash "$root/bench/startup_bench.sh" "$build" "$root" || status=1
+
+echo
+echo "== the web page (bench/web/page_bench.mjs)"
+web_build=${RQPA_WEB_BUILD:-$root/build-web}
+make --no-print-directory -C "$root" web WEB_BUILD="$web_build"
+NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build "$web_build" --target rqpa_web_reference >/dev/null
+(cd "$root/tests/web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+node "$root/bench/web/page_bench.mjs" "$web_build" || status=1
 exit $status

@@ -1,0 +1,188 @@
+// The page's figures in headless Chromium, each beside a reference measured
+// in the same run (bench/web/reference_page.cpp, an empty page built with the
+// page's flags):
+//   - from the navigation to the first frame drawn on the canvas, the page
+//     against the reference (20 runs each, in turn);
+//   - while the main event's lines flash (16 colours, 1280x960): the frames
+//     drawn a second and the main thread's busy time a second, against the
+//     reference drawing one band of rows a frame at the display's rate;
+//   - the page's files, gzipped (each at level 9), against the reference's.
+//   node page_bench.mjs WEB_BUILD
+// Chromium runs as the page's tests run it (tests/web/harness.js).
+
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { startBrowser, startServer } from '../../tests/web/harness.js';
+
+const kRuns = 20;
+const kFlashRuns = 3;
+const kViewport = { width: 1280, height: 960, deviceScaleFactor: 1 };
+// How long the reference animates for its figures.
+const kReferenceSeconds = 2.4;
+
+const build = path.resolve(process.argv[2] || 'build-web');
+const reference = path.join(build, 'bench-reference');
+for (const folder of [build, reference]) {
+    if (!fs.existsSync(path.join(folder, 'index.html'))) {
+        throw new Error(`no page in ${folder}: build the web page with its benchmark reference first`);
+    }
+}
+
+// Runs in the page before its scripts: the time of the first draw on the
+// shown canvas, the draws of the picture's rows (every frame the page shows
+// starts with one), and when the game starts to wait for a key.
+function instrument() {
+    const watch = { firstDraw: null, frames: [] };
+    window.rqpaBench = watch;
+    const Context = CanvasRenderingContext2D.prototype;
+    for (const name of ['putImageData', 'drawImage']) {
+        const draw = Context[name];
+        Context[name] = function (...given) {
+            const now = performance.now();
+            if (this.canvas.id === 'screen' && watch.firstDraw === null) {
+                watch.firstDraw = now;
+            }
+            if (name === 'putImageData') {
+                watch.frames.push(now);
+            }
+            return draw.apply(this, given);
+        };
+    }
+}
+
+async function openPage(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    page.setDefaultTimeout(120000);
+    await page.setViewport(kViewport);
+    await page.evaluateOnNewDocument(instrument);
+    await page.goto(url);
+    return { page, context };
+}
+
+function median(values) {
+    const sorted = [...values].sort((a, b) => a - b);
+    const middle = Math.floor(sorted.length / 2);
+    return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function summary(values, digits = 1) {
+    const sorted = [...values].sort((a, b) => a - b);
+    return `${median(values).toFixed(digits)} (${sorted[0].toFixed(digits)} to ${sorted.at(-1).toFixed(digits)})`;
+}
+
+async function firstDraw(browser, url) {
+    const { page, context } = await openPage(browser, url);
+    await page.waitForFunction(() => window.rqpaBench.firstDraw !== null);
+    const time = await page.evaluate(() => window.rqpaBench.firstDraw);
+    await context.close();
+    return time;
+}
+
+async function busySeconds(client) {
+    const { metrics } = await client.send('Performance.getMetrics');
+    return metrics.find((metric) => metric.name === 'TaskDuration').value;
+}
+
+async function keyWait(page) {
+    await page.waitForSelector('#screen[data-waiting="key"]');
+}
+
+async function answer(page, text) {
+    await page.keyboard.type(text);
+    await page.keyboard.press('Enter');
+    await keyWait(page);
+}
+
+// The game to the main event, then its flashing lines measured: frames drawn
+// and main-thread time, from the first frame with the announcement to the
+// key wait after it.
+async function flashing(browser, url) {
+    const { page, context } = await openPage(browser, url);
+    await keyWait(page);
+    await answer(page, 'y');
+    await answer(page, 'Bench Presser');
+    await answer(page, '10');
+    const client = await page.createCDPSession();
+    await client.send('Performance.enable');
+    await page.keyboard.type('y');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('MAIN EVENT:'),
+        { polling: 'mutation' });
+    const busyBefore = await busySeconds(client);
+    const [start, framesBefore] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames.length]);
+    await keyWait(page);
+    const busyAfter = await busySeconds(client);
+    const [end, framesAfter] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames.length]);
+    await context.close();
+    const seconds = (end - start) / 1000;
+    return { fps: (framesAfter - framesBefore) / seconds, busy: ((busyAfter - busyBefore) * 1000) / seconds, seconds };
+}
+
+async function animating(browser, url) {
+    const { page, context } = await openPage(browser, url + '?frames');
+    const client = await page.createCDPSession();
+    await client.send('Performance.enable');
+    await page.waitForFunction(() => window.rqpaBench.frames.length > 10);
+    const busyBefore = await busySeconds(client);
+    const [start, framesBefore] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames.length]);
+    await new Promise((resolve) => setTimeout(resolve, kReferenceSeconds * 1000));
+    const busyAfter = await busySeconds(client);
+    const [end, framesAfter] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames.length]);
+    await context.close();
+    const seconds = (end - start) / 1000;
+    return { fps: (framesAfter - framesBefore) / seconds, busy: ((busyAfter - busyBefore) * 1000) / seconds };
+}
+
+function gzipSizes(folder) {
+    const sizes = {};
+    for (const name of fs.readdirSync(folder).sort()) {
+        if (/^index\.(html|js|wasm)$/.test(name)) {
+            sizes[name] = zlib.gzipSync(fs.readFileSync(path.join(folder, name)), { level: 9 }).length;
+        }
+    }
+    return sizes;
+}
+
+const server = await startServer(build);
+const chromium = await startBrowser();
+try {
+    const game = [];
+    const empty = [];
+    for (let run = 0; run < kRuns; ++run) {
+        game.push(await firstDraw(chromium.browser, server.url));
+        empty.push(await firstDraw(chromium.browser, server.url + 'bench-reference/'));
+    }
+    console.log('navigation to the first frame drawn, ms (median, min to max of %d):', kRuns);
+    console.log(`  page       ${summary(game)}`);
+    console.log(`  reference  ${summary(empty)}`);
+    console.log(`  ratio      ${(median(game) / median(empty)).toFixed(2)}`);
+
+    const flashes = [];
+    for (let run = 0; run < kFlashRuns; ++run) {
+        flashes.push(await flashing(chromium.browser, server.url));
+    }
+    const references = [];
+    for (let run = 0; run < kFlashRuns; ++run) {
+        references.push(await animating(chromium.browser, server.url + 'bench-reference/'));
+    }
+    console.log('while the lines flash, %dx%d (median, min to max of %d):', kViewport.width, kViewport.height,
+        kFlashRuns);
+    console.log(`  page frames a second         ${summary(flashes.map((run) => run.fps))}` +
+        ` over ${summary(flashes.map((run) => run.seconds), 2)} s`);
+    console.log(`  page main thread, ms a second ${summary(flashes.map((run) => run.busy))}`);
+    console.log(`  reference frames a second    ${summary(references.map((run) => run.fps))}`);
+    console.log(`  reference main thread, ms/s  ${summary(references.map((run) => run.busy))}`);
+
+    const page = gzipSizes(build);
+    const bare = gzipSizes(reference);
+    const total = (sizes) => Object.values(sizes).reduce((sum, size) => sum + size, 0);
+    console.log('the files, gzipped at level 9, bytes:');
+    console.log(`  page       ${total(page)} (${JSON.stringify(page)})`);
+    console.log(`  reference  ${total(bare)} (${JSON.stringify(bare)})`);
+} finally {
+    await chromium.close();
+    server.stop();
+}
