@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -200,6 +201,74 @@ TEST(ScreenPictureTest, TheTextCursorIsAnUnderlineInItsCellsColour)
     Screen graphics = screenInMode(12);
     const Picture graphicsPicture = pictureOf(graphics, true);
     EXPECT_EQ(coloursInCell(graphicsPicture, graphics, 1, 1), std::set<std::uint32_t>{kBlack});
+}
+
+// A picture kept up to date cell by cell is the picture drawn whole, and
+// the rows it reports are those of the cells that changed, and no more.
+TEST(ScreenPictureTest, AnUpdateDrawsOnlyTheRowsOfTheCellsThatChanged)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        std::function<void(Screen&)> change;
+        std::vector<RowSpan> rows;
+    };
+    const Case cases[] = {
+        {"one cell printed in mode 12", 12,
+         [](Screen& s) {
+             s.locate(7, 40);
+             s.print("X");
+         },
+         {{96, 112}}},
+        {"one pixel drawn in mode 1", 1, [](Screen& s) { s.setPixel(100, 57, 2); }, {{56, 64}}},
+        {"two cells on rows apart", 12,
+         [](Screen& s) {
+             s.locate(3, 1);
+             s.print("A");
+             s.locate(20, 80);
+             s.print("B");
+         },
+         {{32, 48}, {304, 320}}},
+        {"cells on two rows together", 12,
+         [](Screen& s) {
+             s.locate(10, 5);
+             s.print("a");
+             s.locate(11, 9);
+             s.print("b");
+         },
+         {{144, 176}}},
+        {"a word that goes on to the next row, in the text mode", 0,
+         [](Screen& s) {
+             s.locate(10, 78);
+             s.print("word");
+         },
+         {{16, 32}, {160, 176}}},
+        {"the cursor moved in the text mode", 0, [](Screen& s) { s.locate(25, 2); }, {{16, 32}, {384, 400}}},
+        {"a new palette", 1, [](Screen& s) { s.setCgaColors(1, 0); }, {{0, 200}}},
+        {"a new mode", 0,
+         [](Screen& s) {
+             ModeGeometry geometry{};
+             ASSERT_TRUE(geometryOf(12, 80, geometry));
+             s.setMode(geometry, 15);
+         },
+         {{0, 480}}},
+        {"nothing", 12, [](Screen&) {}, {}},
+    };
+    for (const Case& c : cases) {
+        Screen screen = screenInMode(c.mode);
+        screen.locate(2, 1);
+        screen.print("Some words to start with");
+        ScreenPicture picture;
+        ASSERT_TRUE(picture.update(screen));
+        EXPECT_EQ(picture.changedRows(), (std::vector<RowSpan>{{0, pictureOf(screen).height}})) << c.what;
+        c.change(screen);
+        EXPECT_EQ(picture.update(screen), !c.rows.empty()) << c.what;
+        EXPECT_EQ(picture.changedRows(), c.rows) << c.what;
+        const Picture whole = pictureOf(screen, true);
+        ASSERT_EQ(picture.picture().width, whole.width) << c.what;
+        ASSERT_EQ(picture.picture().height, whole.height) << c.what;
+        EXPECT_TRUE(picture.picture().pixels == whole.pixels) << c.what << ": differs from the picture drawn whole";
+    }
 }
 
 constexpr std::string_view kRecord = "Brick Hollander\r\nTusk Varga\r\n12-23-2026\r\n 0 \r\n";

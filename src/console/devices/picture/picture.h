@@ -1,11 +1,11 @@
 #pragma once
 // How the window and the page show the screen model, without either: the
 // picture of a screen in the console's colours at the screen's own pixel
-// size, and where that picture goes in a window. Pure functions; the tests call them as they
-// are.
+// size, drawn again only where the screen changed.
 
 #include "console/screen.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -34,21 +34,40 @@ struct Picture {
 // underline in the colour of its cell. Reuses the picture's memory.
 void renderScreen(const Screen& screen, bool textCursor, Picture& picture);
 
+// Rows y of a picture with top <= y < bottom.
+struct RowSpan {
+    int top = 0;
+    int bottom = 0;
+    friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+
 // The picture of the console's screen as a device last made it, with the
-// text cursor, made again only when the screen or its cursor has changed.
+// text cursor. Each update draws again only the cells that changed since the
+// last one (their bytes, colours or drawn pixels, the cursor's old and new
+// cell); a new mode, palette or background draws it all.
 class ScreenPicture {
 public:
-    // True when the picture was made again from `screen`.
+    // True when anything of the picture was drawn again from `screen`.
     bool update(const Screen& screen);
+    // The rows the last update drew again, top to bottom, no two touching:
+    // all that a device needs to send on. Empty when it drew nothing.
+    const std::vector<RowSpan>& changedRows() const { return changed_; }
     // The next update makes the picture again, whatever it is made from.
     void forget() { version_.reset(); }
     const Picture& picture() const { return picture_; }
 
 private:
+    void drawAll(const Screen& screen);
+
     Picture picture_;
     std::optional<std::uint64_t> version_;
+    ModeGeometry geometry_{};
+    std::array<std::uint8_t, 16> colours_{};
+    std::vector<Cell> cells_;
+    std::vector<std::uint64_t> stamps_;
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
+    std::vector<RowSpan> changed_;
 };
 
 // Every picture stands for a 4:3 screen of 640x480.
