@@ -3,6 +3,7 @@
 // link to a record elsewhere, a record shared by a group, a read-only record,
 // a FIFO or a directory in its place, a full disk, a file size limit, and
 // the process killed or signalled at every step of the record's replacement.
+// Two games that end together, in every setup, each held in turn at its read.
 // Each runs the record's update in a child process as an ordinary player
 // (a root test drops to an unprivileged user), so that privileges, limits,
 // mounts and kills stay there. Every time the record is either the old one
@@ -13,6 +14,7 @@
 #include "record/score_file.h"
 
 #include "support/screen_check.h"
+#include "support/scripted_file_calls.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -555,6 +559,197 @@ TEST_P(RecordSetupTest, KeepsTheScoreAsThePlayerExpects)
 
 INSTANTIATE_TEST_SUITE_P(Setups, RecordSetupTest, ::testing::ValuesIn(kSetups),
                          [](const ::testing::TestParamInfo<RecordSetup>& info) { return std::string(info.param.name); });
+
+// --- two games that end together -------------------------------------------
+
+// One game of a pair, in a child of its own, held at its read: it says when
+// it holds the record ('H') and when it first finds it held ('W'), and
+// waits at the hold for the test's go.
+class GatedGame {
+public:
+    GatedGame(const RecordSetup& setup, const fs::path& folder, const GameState& state)
+    {
+        int toTest[2];
+        int toGame[2];
+        if (::pipe(toTest) != 0 || ::pipe(toGame) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(toTest[0]);
+            ::close(toGame[1]);
+            play(setup, folder, state, toTest[1], toGame[0]);
+        }
+        ::close(toTest[1]);
+        ::close(toGame[0]);
+        from_ = toTest[0];
+        to_ = toGame[1];
+    }
+    ~GatedGame()
+    {
+        ::close(from_);
+        ::close(to_);
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    GatedGame(const GatedGame&) = delete;
+    GatedGame& operator=(const GatedGame&) = delete;
+
+    // The game's next word, or 'E' once it has ended, '?' when it says
+    // nothing for long.
+    char next() const
+    {
+        pollfd wait{from_, POLLIN, 0};
+        if (::poll(&wait, 1, 30000) <= 0) {
+            return '?';
+        }
+        char word = 'E';
+        return ::read(from_, &word, 1) == 1 ? word : 'E';
+    }
+    void go() const { EXPECT_EQ(::write(to_, "G", 1), 1); }
+    // The exit code: 0 when the update returned, 1 at a report, 77 skipped.
+    int end()
+    {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    [[noreturn]] static void play(const RecordSetup& setup, const fs::path& folder, const GameState& state, int out,
+                                  int in)
+    {
+        if (!becomePlayer(setup.playerGroups, ChildReport(-1))) {
+            ::_exit(kChildSkipped);
+        }
+        ::alarm(60);
+        auto calls = std::make_unique<test::ScriptedFileCalls>();
+        bool toldWaiting = false;
+        bool gated = false; // a hold of the record that replaced the one waited for goes on at once
+        calls->before = [&](const test::ScriptedFileCalls::Call& call) {
+            if (call.name == "flock file" && !gated) {
+                if (::flock(call.fd, LOCK_EX | LOCK_NB) == 0) {
+                    gated = true;
+                    char go = 0;
+                    if (::write(out, "H", 1) != 1 || ::read(in, &go, 1) != 1) {
+                        ::_exit(123);
+                    }
+                } else if (!toldWaiting) {
+                    toldWaiting = true;
+                    if (::write(out, "W", 1) != 1) {
+                        ::_exit(123);
+                    }
+                }
+            }
+            return test::ScriptedFileCalls::Fault{};
+        };
+        TestDevice device;
+        device.time = kDay;
+        ConsoleOptions options{folder, std::make_unique<test::FedRandom>()};
+        options.files = std::move(calls);
+        Console console(device, std::move(options));
+        const int status = runToEnd([&] { ScoreFile::update(console, state, false); });
+        ::_exit(status == -1 ? 0 : 1);
+    }
+
+    pid_t pid_ = -1;
+    int from_ = -1;
+    int to_ = -1;
+    bool ended_ = false;
+};
+
+GameState defeatAt(float level, std::string player, std::string opponent)
+{
+    GameState state;
+    state.level = level;
+    state.player.name = std::move(player);
+    state.opponent.name = std::move(opponent);
+    return state;
+}
+
+const std::string_view kChampionRecord = "Ace Winner\r\nGlorious Paladin (Heavyweight Champ)\r\n03-09-2027\r\n 6 \r\n";
+
+struct PairCase {
+    const RecordSetup* setup;
+    bool betterFirst; // the game that reached the champion holds the record first
+};
+
+void PrintTo(const PairCase& pair, std::ostream* out)
+{
+    *out << pair.setup->name << (pair.betterFirst ? "BetterFirst" : "WorseFirst");
+}
+
+std::vector<PairCase> pairCases()
+{
+    std::vector<PairCase> cases;
+    for (const RecordSetup& setup : kSetups) {
+        if (setup.outcome != Outcome::Refused) {
+            cases.push_back({&setup, true});
+            cases.push_back({&setup, false});
+        }
+    }
+    return cases;
+}
+
+class RecordPairTest : public ::testing::TestWithParam<PairCase> {};
+
+// Two games end at once over a record of level 0: one reached the champion
+// (level 6), the other lost its first bout (level 0). Each is held at its
+// read in turn, the other let go only once it is seen waiting for the
+// record; where the record has a second name or a link, the second game
+// reaches it by the other way. Whichever holds it first, the champion's run
+// stands, neither reports an error, and no other file is left.
+TEST_P(RecordPairTest, TheBetterRunStandsInEitherOrder)
+{
+    const RecordSetup& setup = *GetParam().setup;
+    if (needsRoot(setup) && !runAsRoot()) {
+        GTEST_SKIP() << "only root can give the files to another player";
+    }
+    TempFolder base;
+    ::chmod(base.path().c_str(), 0755);
+    const Layout layout = build(setup, base.path());
+    std::vector<std::vector<std::string>> entriesBefore;
+    for (const fs::path& folder : layout.folders) {
+        entriesBefore.push_back(lookAt(folder).entries);
+    }
+    const GameState better = defeatAt(6, "Ace Winner", "Glorious Paladin (Heavyweight Champ)");
+    const GameState worse = defeatAt(0, "Rex Loser", "Tusk Varga");
+    const bool betterFirst = GetParam().betterFirst;
+
+    GatedGame first(setup, layout.folders.front(), betterFirst ? better : worse);
+    const char held = first.next();
+    if (held == 'E' && first.end() == kChildSkipped) {
+        GTEST_SKIP() << "cannot become an unprivileged player";
+    }
+    ASSERT_EQ(held, 'H') << "the first game never held the record";
+    GatedGame second(setup, layout.folders.back(), betterFirst ? worse : better);
+    ASSERT_EQ(second.next(), 'W') << "the second game did not wait for the first";
+    first.go();
+    EXPECT_EQ(first.end(), 0);
+    ASSERT_EQ(second.next(), 'H') << "the second game never held the record";
+    second.go();
+    EXPECT_EQ(second.end(), 0);
+
+    EXPECT_EQ(readAll(layout.record), kChampionRecord);
+    EXPECT_EQ(readAll(layout.game / std::string(kScoreFileName)), kChampionRecord);
+    for (std::size_t i = 0; i < layout.folders.size(); ++i) {
+        EXPECT_EQ(lookAt(layout.folders[i]).entries, entriesBefore[i]) << layout.folders[i];
+    }
+    for (const fs::path& folder : layout.folders) {
+        ::chmod(folder.c_str(), 0755);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, RecordPairTest, ::testing::ValuesIn(pairCases()),
+                         [](const ::testing::TestParamInfo<PairCase>& info) {
+                             return std::string(info.param.setup->name) +
+                                    (info.param.betterFirst ? "BetterFirst" : "WorseFirst");
+                         });
 
 // --- a full disk and a file size limit -----------------------------------
 
