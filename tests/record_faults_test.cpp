@@ -904,7 +904,7 @@ class RecordKillTest : public ::testing::TestWithParam<KillCase> {};
 // folder, so these are all the states a signal can leave. After each, the
 // next game reads the old record or the new one, never an error; a caught
 // signal never leaves a file beside it, a kill only in the moment between
-// the new file's naming and its rename.
+// the new file's naming and its rename, and the next defeat removes it.
 TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
 {
     const KillCase& kill = GetParam();
@@ -996,11 +996,21 @@ TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
         if (finished) {
             EXPECT_EQ(readAll(record), kNewRecord);
         }
+        bool left = false;
         for (const std::string& name : lookAt(folder).entries) {
             if (name != kScoreFileName) {
                 ++leftovers;
+                left = true;
                 EXPECT_TRUE(name.starts_with("." + std::string(kScoreFileName) + ".")) << name;
             }
+        }
+        if (left) {
+            // What the kill left goes at the next defeat.
+            const ChildResult next = inChild([&](const ChildReport& report) {
+                return becomePlayer({}, report) ? updateAndReport(folder, report, true) : kChildSkipped;
+            });
+            EXPECT_EQ(next.value("status"), std::optional<std::string>("-1")) << next.value("report").value_or("");
+            EXPECT_EQ(next.value("entries"), std::optional<std::string>(std::string(kScoreFileName) + "\n"));
         }
         ::chmod(folder.c_str(), 0755);
     }
