@@ -68,8 +68,7 @@ run_target() {
         fi
     fi
 
-    local inputs=("$corpus")
-    [ -d "$seeds" ] && inputs+=("$seeds")
+    local inputs=("$corpus" "$seeds")
     # A fixed seed per target: the same run gives the same search.
     if ! "$fuzz_build/$name" "${limits[@]}" -seed=$((1000 + index)) -max_total_time="$seconds" \
             -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" \
@@ -94,7 +93,4 @@ for i in "${!targets[@]}"; do
     wait "${pids[$i]}" || status=1
     cat "$fuzz_build/${targets[$i]}.result"
 done
-if [ ! -e "$fuzz_build/key_decoder_fuzz" ]; then
-    echo "note: the terminal's key decoder is not there yet; it is not fuzzed"
-fi
 exit $status
