@@ -64,8 +64,9 @@ deps-web:
 
 # The score record lives in $(PLAY_DIR)/highscor.rqp; the first play seeds it
 # from the starter record (the game itself never creates it). Only the game
-# is built. Ctrl-C ends the game by SIGINT, which reaches make too: the shell
-# of the recipe outlives it and ends well, so make leaves without a word.
+# is built. Ctrl-C ends the game by SIGINT (status 130), and a SIGINT from
+# the terminal may reach make too: the shell of the recipe outlives both and
+# ends well, so make leaves without a word.
 # ARGS go to the game as they are written (ARGS=--mute).
 ARGS ?=
 play: deps-play

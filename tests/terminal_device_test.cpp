@@ -4,12 +4,15 @@
 
 #include "console/devices/terminal/terminal_device.h"
 
+#include "console/console.h"
 #include "console/devices/speaker/sdl_speaker.h"
+#include "console/ending_signals.h"
 #include "console/screen.h"
 #include "support/gated_speaker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -302,6 +305,15 @@ pid_t startChild(PseudoTerminal& pty, void (*game)(int slave, int ready))
     return started ? child : -1;
 }
 
+// What the console does once the device reports that the run must end:
+// the end, with that status.
+[[noreturn]] void endAsTheConsoleDoes(TerminalDevice& device)
+{
+    const int status = device.leaving().value_or(5);
+    device.end(Ending{status, {}, {}});
+    ::_exit(status);
+}
+
 // Shows the full screen, says it is ready, then takes every key that comes,
 // doing `withKey` after each.
 [[noreturn]] void takeKeys(int slave, int ready, void (*withKey)())
@@ -309,12 +321,13 @@ pid_t startChild(PseudoTerminal& pty, void (*game)(int slave, int ready))
     TerminalDevice device(slave, slave, sdlSpeaker());
     device.present(fullScreen(), Moment::Wait);
     [[maybe_unused]] const auto written = ::write(ready, "r", 1);
-    for (;;) {
+    while (!device.leaving()) {
         device.waitForInput(std::nullopt);
         while (device.pollKey()) {
             withKey();
         }
     }
+    endAsTheConsoleDoes(device);
 }
 
 void waitingGame(int slave, int ready)
@@ -340,9 +353,10 @@ void timedGame(int slave, int ready)
     const std::string report = "game=" + std::to_string(ms(device.now() - gameStart)) +
                                " real=" + std::to_string(ms(std::chrono::steady_clock::now() - realStart)) + ".";
     [[maybe_unused]] const auto told = ::write(slave, report.data(), report.size());
-    for (;;) {
+    while (!device.leaving()) {
         device.waitForInput(std::nullopt);
     }
+    endAsTheConsoleDoes(device);
 }
 
 void crashingGame(int slave, int ready)
@@ -433,6 +447,14 @@ int deathSignal(pid_t child)
     return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
 }
 
+// The status the child exited with, or -1 when a signal ended it.
+int exitStatus(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Every signal whose default action ends the process (signal(7)), the
 // real-time ones included; SIGKILL cannot be caught, and SIGXFSZ is the
 // program's to ignore.
@@ -447,14 +469,21 @@ std::vector<int> terminatingSignals()
     return signals;
 }
 
+// A signal sent to end the game is reported, and the game's own end gives
+// the terminal back; a fault's handler gives it back and dies of it.
 TEST_F(TerminalDeviceTest, EndingSignalsGiveTheTerminalBackAndEndTheGame)
 {
+    const auto faults = faultSignals();
     for (const int signal : terminatingSignals()) {
         const pid_t child = startChild(pty, waitingGame);
         ASSERT_GT(child, 0);
         EXPECT_FALSE(pty.restored());
         ::kill(child, signal);
-        EXPECT_EQ(deathSignal(child), signal);
+        if (std::find(faults.begin(), faults.end(), signal) != faults.end()) {
+            EXPECT_EQ(deathSignal(child), signal) << strsignal(signal);
+        } else {
+            EXPECT_EQ(exitStatus(child), 128 + signal) << strsignal(signal);
+        }
         EXPECT_TRUE(pty.restored()) << strsignal(signal);
         const std::string out = pty.output();
         EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << strsignal(signal);
@@ -470,13 +499,202 @@ TEST_F(TerminalDeviceTest, ACrashGivesTheTerminalBack)
     EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos);
 }
 
-TEST_F(TerminalDeviceTest, CtrlCEndsTheGameAtOnce)
+// What the console did with its device in a child's run, shared with the
+// test.
+struct EndWatch {
+    std::atomic<int> ends{0};
+    std::atomic<int> callsAfterEnd{0};
+    std::atomic<bool> leavingSeen{false};
+    std::atomic<bool> rawWhenLeaving{false}; // nothing given back before the end
+};
+EndWatch* endWatch = nullptr;
+
+// The terminal device as the console sees it, noting its calls. It says it
+// is ready at the first wait.
+class WatchedDevice final : public Device {
+public:
+    WatchedDevice(int slave, int ready) : device_(slave, slave), slave_(slave), ready_(ready) {}
+    void transcript(std::string_view bytes) override
+    {
+        note();
+        device_.transcript(bytes);
+    }
+    void present(const Screen& screen, Moment moment) override
+    {
+        note();
+        device_.present(screen, moment);
+    }
+    std::optional<Key> pollKey() override
+    {
+        note();
+        return device_.pollKey();
+    }
+    bool waitForInput(std::optional<Instant> deadline) override
+    {
+        note();
+        if (ready_ >= 0) {
+            [[maybe_unused]] const auto written = ::write(ready_, "r", 1);
+            ::close(ready_);
+            ready_ = -1;
+        }
+        return device_.waitForInput(deadline);
+    }
+    // The console asks once more after the end, as it may.
+    std::optional<int> leaving() const override
+    {
+        const auto status = device_.leaving();
+        if (status && !ended_ && !endWatch->leavingSeen.exchange(true)) {
+            termios now{};
+            ::tcgetattr(slave_, &now);
+            endWatch->rawWhenLeaving = (now.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+        }
+        return status;
+    }
+    Instant now() override
+    {
+        note();
+        return device_.now();
+    }
+    LocalTime localTime() override { return device_.localTime(); }
+    void play(std::span<const Note> notes) override
+    {
+        note();
+        device_.play(notes);
+    }
+    bool interactive() const override { return device_.interactive(); }
+    void end(const Ending& ending) override
+    {
+        note();
+        ++endWatch->ends;
+        ended_ = true;
+        device_.end(ending);
+    }
+
+private:
+    void note() const
+    {
+        if (ended_) {
+            ++endWatch->callsAfterEnd;
+        }
+    }
+    TerminalDevice device_;
+    int slave_;
+    int ready_;
+    bool ended_ = false;
+};
+
+// The places a run waits, each as the game waits there.
+struct Scene {
+    const char* name;
+    void (*play)(Console& console);
+    bool fullScreen;
+};
+
+const Scene kScenes[] = {
+    {"at the title", [](Console& c) {
+         c.setMode(12);
+         c.draw("BM100,100 R50 D50 L50 U50");
+         c.locate(10, 30);
+         c.print("HIGHEST SCORER");
+         c.waitForKey();
+     }, true},
+    {"in a pause", [](Console& c) {
+         c.clear();
+         c.printLine("Ann throws a Body Slam!");
+         c.idle(10'000'000);
+     }, true},
+    {"at a prompt", [](Console& c) { c.inputText("What is your wrestler's name"); }, false},
+    {"in the ring", [](Console& c) {
+         // The paced prints of a graphics screen, frame after frame.
+         c.setMode(12);
+         for (int pass = 0; pass < 100'000; ++pass) {
+             c.locate(12, 20);
+             c.setColor(pass % 15 + 1);
+             c.printLine("WINNER: Ann!!!");
+         }
+     }, true},
+};
+const Scene* scene = nullptr;
+
+void sceneGame(int slave, int ready)
 {
-    const pid_t child = startChild(pty, waitingGame);
-    ASSERT_GT(child, 0);
-    pty.type("\x03");
-    EXPECT_EQ(deathSignal(child), SIGINT);
-    EXPECT_TRUE(pty.restored());
+    int status = 5;
+    {
+        WatchedDevice device(slave, ready);
+        Console console(device);
+        try {
+            scene->play(console);
+        } catch (const ProgramEnd& end) {
+            status = end.status;
+        }
+    }
+    ::_exit(status);
+}
+
+// How the player or the system ends the game.
+struct Ender {
+    const char* name;
+    int signal;   // 0: Ctrl-C typed
+    int status;   // the run's status, or -1: the signal itself ends the process
+};
+
+const Ender kEnders[] = {
+    {"Ctrl-C", 0, 130},         {"SIGINT", SIGINT, 130},  {"SIGTERM", SIGTERM, 143},
+    {"SIGHUP", SIGHUP, 129},    {"SIGQUIT", SIGQUIT, 131}, {"SIGSEGV", SIGSEGV, -1},
+};
+
+// Every way out, at every kind of wait: the run's status, the terminal
+// given back exactly (and only by the end, where the console ends the
+// run), the full screen left, and the end the device's last call.
+TEST_F(TerminalDeviceTest, EveryWayOutAtEveryWaitGivesTheTerminalBack)
+{
+    void* shared = ::mmap(nullptr, sizeof(EndWatch), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    for (const Scene& place : kScenes) {
+        for (const Ender& ender : kEnders) {
+            SCOPED_TRACE(std::string(ender.name) + " " + place.name);
+            endWatch = new (shared) EndWatch();
+            scene = &place;
+            const pid_t child = startChild(pty, sceneGame);
+            ASSERT_GT(child, 0);
+            // Read all along: a paced scene writes without a pause.
+            std::string out;
+            std::atomic<bool> over{false};
+            std::thread reader([&] {
+                while (!over) {
+                    out += pty.output();
+                }
+                out += pty.output();
+            });
+            EXPECT_FALSE(pty.restored());
+            if (ender.signal == 0) {
+                pty.type("\x03");
+            } else {
+                ::kill(child, ender.signal);
+            }
+            if (ender.status < 0) {
+                EXPECT_EQ(deathSignal(child), ender.signal);
+                EXPECT_EQ(endWatch->ends.load(), 0);
+            } else {
+                EXPECT_EQ(exitStatus(child), ender.status);
+                EXPECT_EQ(endWatch->ends.load(), 1);
+                EXPECT_TRUE(endWatch->rawWhenLeaving.load()) << "given back before the end";
+            }
+            over = true;
+            reader.join();
+            EXPECT_EQ(endWatch->callsAfterEnd.load(), 0);
+            EXPECT_TRUE(pty.restored());
+            if (place.fullScreen) {
+                EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
+                EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h"));
+                EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?1049h")) << "the cursor shown again";
+            } else {
+                EXPECT_EQ(out.find("\x1b[?1049h"), std::string::npos);
+                EXPECT_TRUE(out.ends_with("\r\n")) << "the shell gets a line of its own";
+            }
+        }
+    }
+    ::munmap(shared, sizeof(EndWatch));
 }
 
 // Where slowGame counts the keys it took, shared with the test.
@@ -514,7 +732,7 @@ TEST_F(TerminalDeviceTest, CtrlCIsSeenBehindALongPaste)
             }
         }
     });
-    EXPECT_EQ(deathSignal(child), SIGINT);
+    EXPECT_EQ(exitStatus(child), 128 + SIGINT);
     over = true;
     typist.join();
     EXPECT_LT(keysTaken->load(), 128 * 1024) << "the keys before Ctrl-C were taken first";
@@ -543,7 +761,7 @@ TEST_F(TerminalDeviceTest, CtrlZStopsWithTheTerminalGivenBackAndContinuesRedrawn
     EXPECT_FALSE(pty.restored());
 
     ::kill(job.game, SIGTERM);
-    EXPECT_EQ(deathSignal(job.leader), SIGTERM);
+    EXPECT_EQ(exitStatus(job.leader), 128 + SIGTERM);
     EXPECT_TRUE(pty.restored());
 }
 
@@ -570,7 +788,7 @@ TEST_F(TerminalDeviceTest, TheGamesTimeStandsStillWhileItIsStopped)
     EXPECT_GE(realMs - gameMs, 1200) << "the 1.2 s stopped are left out: " << out.substr(game);
     EXPECT_GE(gameMs, 0);
     ::kill(job.game, SIGTERM);
-    EXPECT_EQ(deathSignal(job.leader), SIGTERM);
+    EXPECT_EQ(exitStatus(job.leader), 128 + SIGTERM);
 }
 
 TEST_F(TerminalDeviceTest, AResizeRedrawsAtOnce)
@@ -599,7 +817,7 @@ TEST_F(TerminalDeviceTest, AResizeRedrawsAtOnce)
         EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << "redrawn whole, even at the same size";
     }
     ::kill(child, SIGTERM);
-    EXPECT_EQ(deathSignal(child), SIGTERM);
+    EXPECT_EQ(exitStatus(child), 128 + SIGTERM);
 }
 
 } // namespace

@@ -25,14 +25,17 @@ int main(int argc, char** argv)
     if (line.status) {
         return *line.status;
     }
+    int status = 0;
     if (rqpa::TerminalDevice::usable()) {
         rqpa::SpeakerOpener speaker;
         if (!line.mute) {
             speaker = [] { return std::make_unique<rqpa::SdlSpeaker>(); };
         }
         rqpa::TerminalDevice device(speaker);
-        return rqpa::playGame(device);
+        status = rqpa::playGame(device);
+    } else {
+        rqpa::StreamDevice device(stdin, stdout, stderr);
+        status = rqpa::playGame(device);
     }
-    rqpa::StreamDevice device(stdin, stdout, stderr);
-    return rqpa::playGame(device);
+    return rqpa::endProcess(status);
 }

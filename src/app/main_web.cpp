@@ -9,6 +9,10 @@
 
 int main()
 {
-    rqpa::WebDevice device([] { return std::make_unique<rqpa::WebSpeaker>(); });
-    return rqpa::playGame(device);
+    int status = 0;
+    {
+        rqpa::WebDevice device([] { return std::make_unique<rqpa::WebSpeaker>(); });
+        status = rqpa::playGame(device);
+    }
+    return rqpa::endProcess(status);
 }

@@ -5,7 +5,6 @@
 #include "console/devices/speaker/sdl_speaker.h"
 #include "console/devices/window/window_device.h"
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -38,13 +37,5 @@ int main(int argc, char** argv)
     }
     const int status = rqpa::playGame(*device);
     device.reset();
-    if (status > 128 && status - 128 < NSIG) {
-        // Ended by a signal, or by the keys that stand for Ctrl-C: with
-        // everything given back, die of it, so that a shell or a script
-        // that started the game learns it was interrupted.
-        const int signal = status - 128;
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
-    return status;
+    return rqpa::endProcess(status);
 }

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <new>
+#include <pthread.h>
 
 namespace rqpa {
 
@@ -26,5 +27,21 @@ int playGame(Device& device)
 }
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+int endProcess(int status)
+{
+    const int signal = status - 128;
+    if (signal > 0 && signal < NSIG && signal != SIGKILL && signal != SIGSTOP) {
+        // Its default action, not a handler left over; and not held back
+        // in this thread, so that it ends the process here.
+        std::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        std::raise(signal);
+    }
+    return status;
+}
 
 } // namespace rqpa

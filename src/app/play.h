@@ -1,5 +1,6 @@
 #pragma once
-// What every executable does once it has its device: play one run.
+// What every executable does once it has its device: play one run, and end
+// the process as the run ended.
 
 #include "console/device.h"
 
@@ -14,5 +15,12 @@ int playGame(Device& device);
 // console reports "Disk full", instead of a signal ending the program at
 // once with the terminal left raw (an audio library's buffers included).
 void ignoreFileSizeSignal();
+
+// The last thing every executable does, once its device is gone and the
+// screen given back: a run ended by a signal (128 + its number, 130 for
+// Ctrl-C) ends the process by that signal, so that a shell or a script that
+// started the game learns it was interrupted. Any other status comes back
+// for main to return.
+int endProcess(int status);
 
 } // namespace rqpa

@@ -62,6 +62,11 @@ public:
     // end: a device may keep the reference to show a frame it held back in
     // a later call (the window does) or copy what it needs (the terminal
     // does), but reads it only during its own calls, never after end.
+    // A Frame that comes sooner than kFrameInterval after the last one shown
+    // may be held back, but then it is shown within kFrameInterval of that
+    // one, or before the device blocks, whichever is first: waitForInput
+    // wakes for it, so a paced animation never stops on an old frame. A Wait
+    // or Discard is shown at once.
     virtual void present(const Screen& screen, Moment moment) = 0;
 
     // A key that has arrived, or none; never blocks.
@@ -76,10 +81,14 @@ public:
     virtual bool waitForInput(std::optional<Instant> deadline) = 0;
 
     // The status to end the run with once the person at the device has
-    // asked to leave the game (closed the window, pressed its interrupt
-    // key) or the device can no longer do its work (the stream could not
-    // write), or none. The console asks after every poll and wait and then
-    // ends the run itself, writing nothing: a device never ends the program.
+    // asked to leave the game (closed the window: 0; pressed Ctrl-C: 130),
+    // a signal sent to end the game has come (128 + its number, however
+    // busy the device was meanwhile), or the device can no longer do its
+    // work (the stream could not write), or none. The console asks after
+    // every poll and wait and then ends the run itself, writing nothing: a
+    // device never ends the program, nor does its signal handler. After end,
+    // the executable re-raises a signal's status as the signal (app/play.h).
+    // Once leaving, pollKey gives no key and waitForInput returns at once.
     // Asked once more after end, a failure then turns a status 0 into this.
     virtual std::optional<int> leaving() const { return std::nullopt; }
 
@@ -96,6 +105,9 @@ public:
     virtual void play(std::span<const Note> notes) = 0;
 
     // True when a person is at the keyboard and screen (not redirected).
+    // The console then waits for a key under a fatal error's report ("Hit
+    // any key to return to system") before it ends, so that the player can
+    // read it; without one the report goes out and the run ends at once.
     virtual bool interactive() const = 0;
 
     // True when every key stands for a whole typed line, as on redirected

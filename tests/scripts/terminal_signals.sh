@@ -4,14 +4,17 @@
 # screen. The shell is `dash -i`, which does not mend the terminal itself,
 # so what the game leaves is what the player gets: after each signal the
 # alternate screen is off, the cursor is shown and `stty -a` reads as
-# before. SIGXFSZ, which the game ignores, leaves it playing. Each signal
-# gets a tmux window of its own and all of them play at once.
+# before, and the game has died of the signal it was sent (a small parent
+# tells a death by a signal from an exit with its number). SIGXFSZ, which
+# the game ignores, leaves it playing. Each signal gets a tmux window of its
+# own and all of them play at once.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 game="$build/rqpa"
 command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
 command -v dash >/dev/null || { echo "dash is missing"; exit 77; }
+command -v python3 >/dev/null || { echo "python3 is missing"; exit 77; }
 [ -x "$game" ] || { echo "FAILED: no game at $game"; exit 1; }
 
 export LC_ALL=C.UTF-8
@@ -31,6 +34,13 @@ for ((n = $(kill -l RTMIN); n <= $(kill -l RTMAX); n++)); do
     signals+=("$n")
 done
 ignored=$(kill -l XFSZ)
+
+# Runs the game and says how it ended: by a signal, or with a status.
+cat >"$work/ended" <<'EOF2'
+import subprocess, sys
+code = subprocess.call(sys.argv[1:])
+print("ENDED-BY-" + ("SIGNAL-%d" % -code if code < 0 else "STATUS-%d" % code))
+EOF2
 
 prompt='DASH-PROMPT$ '
 failures=0
@@ -78,8 +88,8 @@ at_move_prompt() {
     [ "$last" = "Press any key to continue..." ] && tmux_ send-keys -t "game:$1" Space
     return 1
 }
-# The game's process in window $1: the shell's child.
-game_pid() { pgrep -P "$(pane "$1" '#{pane_pid}')" -x rqpa | head -n 1; }
+# The game's process in window $1, the one on its terminal.
+game_pid() { pgrep -t "$(pane "$1" '#{pane_tty}' | sed 's|^/dev/||')" -x rqpa | head -n 1; }
 
 # Opens a window per signal, each in a folder of its own with the starter
 # record, and starts the game in it below the shell's prompt.
@@ -103,7 +113,7 @@ start_games() {
     wait_all at_prompt 20 "no shell prompt"
     for w in "${windows[@]}"; do
         # No core files from the faults' signals; the settings to come back to.
-        type_line "$w" "ulimit -c 0; stty -a > before.txt; $game"
+        type_line "$w" "ulimit -c 0; stty -a > before.txt; python3 $work/ended $game"
     done
     wait_all asks_display 30 "the game did not start"
 }
@@ -141,6 +151,9 @@ send_signals() {
         [ "$(pane "$w" '#{alternate_on}')" = 0 ] || bad+=" the alternate screen is still on;"
         [ "$(pane "$w" '#{cursor_flag}')" = 1 ] || bad+=" the cursor is hidden;"
         cmp -s "$work/$where-$signal/before.txt" "$work/$where-$signal/after.txt" || bad+=" stty -a differs;"
+        local died=$signal
+        [ "$w" = "s$ignored" ] && died=$(kill -l TERM)
+        shows "$w" "ENDED-BY-SIGNAL-$died" || bad+=" it did not die of the signal;"
         if [ -n "$bad" ]; then
             fail "$where: SIG$(kill -l "$signal"):$bad"
         else
@@ -190,7 +203,7 @@ tmux_ new-session -d -s game -x 100 -y 40 -n paste \
     "cd '$dir' && env -i PATH='$PATH' HOME='$dir' LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' dash -i"
 tmux_ set-option -t game status off >/dev/null
 wait_all at_prompt 20 "paste: no shell prompt"
-type_line paste "stty -a > before.txt; $game"
+type_line paste "stty -a > before.txt; python3 $work/ended $game"
 wait_all asks_display 30 "paste: the game did not start"
 type_line paste y
 wait_all asks_name 40 "paste: no creation screen"
@@ -200,9 +213,9 @@ tmux_ paste-buffer -t game:paste
 tmux_ send-keys -t game:paste C-c
 wait_all at_prompt 10 "paste: Ctrl-C behind the paste did not end the game"
 echo "ok: paste: Ctrl-C behind 1 MB ended the game after $((($(date +%s%N) - started) / 1000000)) ms"
-type_line paste 'echo STATUS=$?; stty -a > after.txt; echo SETTINGS-""SAVED'
+type_line paste 'stty -a > after.txt; echo SETTINGS-""SAVED'
 wait_all settings_saved 20 "paste: the shell did not save the settings"
-shows paste "STATUS=130" || fail "paste: the game did not end as Ctrl-C ends it (status 130)"
+shows paste "ENDED-BY-SIGNAL-$(kill -l INT)" || fail "paste: the game did not end as Ctrl-C ends it (by SIGINT)"
 cmp -s "$dir/before.txt" "$dir/after.txt" || fail "paste: stty -a differs"
 [ "$(pane paste '#{alternate_on}')" = 0 ] || fail "paste: the alternate screen is still on"
 

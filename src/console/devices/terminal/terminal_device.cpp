@@ -35,6 +35,9 @@ constexpr std::size_t kMostKeysInHand = std::size_t{1} << 20;
 // Where the window's size cannot be read: room for every mode.
 constexpr TerminalSize kUnknownSize{30, 80};
 
+// The status of a run ended by Ctrl-C, as a shell reports SIGINT.
+constexpr int kInterrupted = 128 + SIGINT;
+
 constexpr std::string_view kEnterFullScreen = "\x1b[?1049h";
 
 // A pipe whose both ends close with it.
@@ -124,6 +127,7 @@ struct TerminalDevice::Impl {
     Instant escapeDeadline{};
     Instant readAheadAt{};
     bool inputClosed = false;
+    bool interrupted = false; // Ctrl-C typed
 
     TerminalSize size = kUnknownSize;
     bool fullScreen = false;
@@ -150,7 +154,7 @@ struct TerminalDevice::Impl {
     void handleSignals();
     void readInput(Duration timeout, bool wait);
     void takeDecoded();
-    void interrupt();
+    std::optional<int> leaving() const;
     void suspend();
     void finish(const Ending* ending);
 };
@@ -281,21 +285,6 @@ void TerminalDevice::Impl::handleSignals()
     }
 }
 
-void TerminalDevice::Impl::interrupt()
-{
-    flushTranscript();
-    // Ctrl-C as the terminal itself would send it: to the foreground job.
-    // The handler gives the terminal back and the game dies of the signal.
-    const pid_t group = isTerminal ? ::tcgetpgrp(in) : -1;
-    if (group > 0) {
-        ::kill(-group, SIGINT);
-    } else {
-        ::raise(SIGINT);
-    }
-    signals.restoreNow();
-    ::_exit(128 + SIGINT); // only when SIGINT could not end the process
-}
-
 void TerminalDevice::Impl::suspend()
 {
     flushTranscript();
@@ -309,6 +298,17 @@ void TerminalDevice::Impl::suspend()
     handleSignals();
 }
 
+std::optional<int> TerminalDevice::Impl::leaving() const
+{
+    if (interrupted) {
+        return kInterrupted;
+    }
+    if (const int signal = signals.caught(); signal != 0) {
+        return 128 + signal;
+    }
+    return std::nullopt;
+}
+
 void TerminalDevice::Impl::takeDecoded()
 {
     while (const auto input = decoder.next()) {
@@ -317,8 +317,11 @@ void TerminalDevice::Impl::takeDecoded()
             keys.push_back(input->key);
             break;
         case TerminalInput::Kind::Interrupt:
-            interrupt();
-            break;
+            // Ctrl-C ends the game as the terminal's own interrupt would:
+            // the keys after it are not the game's any more.
+            interrupted = true;
+            keys.clear();
+            return;
         case TerminalInput::Kind::Suspend:
             suspend();
             break;
@@ -448,11 +451,11 @@ void TerminalDevice::present(const Screen& screen, Moment moment)
 std::optional<Key> TerminalDevice::pollKey()
 {
     Impl& d = *impl_;
-    if (!d.ended && (d.keys.empty() || (d.keys.size() < kMostKeysInHand && d.now() >= d.readAheadAt))) {
+    if (!d.ended && !d.leaving() && (d.keys.empty() || (d.keys.size() < kMostKeysInHand && d.now() >= d.readAheadAt))) {
         d.readInput({}, false);
         d.readAheadAt = d.now() + kReadAhead;
     }
-    if (d.keys.empty()) {
+    if (d.keys.empty() || d.leaving()) {
         return std::nullopt;
     }
     const Key key = d.keys.front();
@@ -465,7 +468,7 @@ bool TerminalDevice::waitForInput(std::optional<Instant> deadline)
     Impl& d = *impl_;
     d.flushTranscript();
     for (;;) {
-        if (!d.keys.empty()) {
+        if (!d.keys.empty() || d.leaving()) {
             return true;
         }
         const Instant now = d.now();
@@ -496,6 +499,8 @@ bool TerminalDevice::waitForInput(std::optional<Instant> deadline)
 }
 
 Instant TerminalDevice::now() { return impl_->now(); }
+
+std::optional<int> TerminalDevice::leaving() const { return impl_->leaving(); }
 
 void TerminalDevice::play(std::span<const Note> notes)
 {

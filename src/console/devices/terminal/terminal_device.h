@@ -2,8 +2,10 @@
 // The game in a terminal: raw keys, the screen in colour, sound through the
 // speaker. It starts where the player's shell left the terminal, asking the
 // first question inline below the prompt; the game's own full screen begins
-// with the first clear or mode change. However the game ends (its own end,
-// Ctrl-C, a signal, even a crash) the terminal is given back as it was.
+// with the first clear or mode change. Ctrl-C (status 130) and a signal sent
+// to end the game (128 + its number) are reported through leaving, and the
+// console ends the run; a crash gives the terminal back from its handler.
+// However the game ends the terminal is given back as it was.
 
 #include "console/device.h"
 #include "console/speaker.h"
@@ -37,6 +39,7 @@ public:
     LocalTime localTime() override { return systemLocalTime(); }
     void play(std::span<const Note> notes) override;
     bool interactive() const override { return true; }
+    std::optional<int> leaving() const override;
     void end(const Ending& ending) override;
 
 private:

@@ -25,15 +25,15 @@ constexpr std::array<std::string_view, 3> kUndo = {
     "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l",
 };
 
-// Every signal after which the game cannot go on: restore, then die of it.
+// Every signal after which the game cannot go on.
 template <typename Each>
 void forEachEnding(Each each)
 {
     for (const int signal : sentEndingSignals()) {
-        each(signal);
+        each(signal, true);
     }
     for (const int signal : faultSignals()) {
-        each(signal);
+        each(signal, false);
     }
 }
 
@@ -49,6 +49,7 @@ struct HandlerState {
     std::atomic<int> screen{0};
     std::atomic<bool> resized{false};
     std::atomic<bool> continued{false};
+    std::atomic<int> caught{0}; // the first sent ending signal, until the game ends
     std::atomic<std::int64_t> stoppedNanoseconds{0}; // in all, between a stop and its continue
     std::array<struct sigaction, 3> previousControl{}; // SIGTSTP, SIGCONT, SIGWINCH
     std::array<struct sigaction, NSIG> previousEnding{}; // by signal number
@@ -85,7 +86,9 @@ void setAction(int signal, void (*handler)(int), struct sigaction* previous)
     ::sigaction(signal, &action, previous);
 }
 
-void onEnding(int signal)
+// A fault of the process: it cannot go on, so the terminal is given back
+// here, with what was prepared for it, and the signal ends the process.
+void onFault(int signal)
 {
     const int savedErrno = errno;
     restoreTerminal();
@@ -93,6 +96,21 @@ void onEnding(int signal)
     // Blocked until this handler returns; then the default action ends the
     // process (a fault repeats and ends it the same way).
     ::raise(signal);
+    errno = savedErrno;
+}
+
+// A signal sent to end the game: noted, and the device woken, so that the
+// console ends the run and gives everything back. A second one while the
+// first waits to be taken (a game stuck where it cannot see it) ends the
+// process as a fault does.
+void onSent(int signal)
+{
+    const int savedErrno = errno;
+    int none = 0;
+    if (!state.caught.compare_exchange_strong(none, signal)) {
+        onFault(signal);
+    }
+    wakeDevice();
     errno = savedErrno;
 }
 
@@ -161,12 +179,15 @@ TerminalSignals::TerminalSignals(int terminal, int output, const termios& saved,
     state.screen = 0;
     state.resized = false;
     state.continued = false;
+    state.caught = 0;
     state.stoppedNanoseconds = 0;
     state.installed = true;
     if (!state.atExitRegistered) {
         state.atExitRegistered = std::atexit(restoreAtExit) == 0;
     }
-    forEachEnding([](int signal) { setAction(signal, onEnding, &state.previousEnding[signal]); });
+    forEachEnding([](int signal, bool sent) {
+        setAction(signal, sent ? onSent : onFault, &state.previousEnding[signal]);
+    });
     setAction(SIGTSTP, onStop, &state.previousControl[0]);
     setAction(SIGCONT, onContinue, &state.previousControl[1]);
     setAction(SIGWINCH, onResize, &state.previousControl[2]);
@@ -174,7 +195,7 @@ TerminalSignals::TerminalSignals(int terminal, int output, const termios& saved,
 
 TerminalSignals::~TerminalSignals()
 {
-    forEachEnding([](int signal) { ::sigaction(signal, &state.previousEnding[signal], nullptr); });
+    forEachEnding([](int signal, bool) { ::sigaction(signal, &state.previousEnding[signal], nullptr); });
     ::sigaction(SIGTSTP, &state.previousControl[0], nullptr);
     ::sigaction(SIGCONT, &state.previousControl[1], nullptr);
     ::sigaction(SIGWINCH, &state.previousControl[2], nullptr);
@@ -185,13 +206,13 @@ void TerminalSignals::setRaw(bool raw) { state.raw = raw; }
 
 void TerminalSignals::setScreen(Screen screen) { state.screen = static_cast<int>(screen); }
 
-void TerminalSignals::restoreNow() { restoreTerminal(); }
-
 std::string_view TerminalSignals::undo(Screen screen) { return kUndo[static_cast<std::size_t>(screen)]; }
 
 bool TerminalSignals::takeResized() { return state.resized.exchange(false); }
 
 bool TerminalSignals::takeContinued() { return state.continued.exchange(false); }
+
+int TerminalSignals::caught() const { return state.caught; }
 
 std::chrono::nanoseconds TerminalSignals::stoppedTime() const
 {

@@ -1,12 +1,15 @@
 #pragma once
-// Giving the terminal back when a signal ends or stops the game. A signal
-// handler can do very little safely, so everything it needs is prepared
-// here in advance: the terminal settings to restore and the bytes that undo
-// the game's screen. A handler writes those bytes, restores the settings
-// and re-raises the signal with its default action. Every signal whose
-// default ends the process is handled so (console/ending_signals.h), but
-// SIGXFSZ, which the program ignores. Resizes and the return
-// from a stop only raise a flag and wake the device through a pipe.
+// The signals that end, stop or resize the game in a terminal. A signal sent
+// to end it (console/ending_signals.h: Ctrl-C in another terminal, a
+// hang-up, a kill) is only noted, and the device woken through a pipe: the
+// device reports it, the console ends the run, and the device gives the
+// terminal back in its end. Resizes and the return from a stop are flags
+// in the same way. A handler can do very little safely, so what a fault
+// (SIGSEGV and its kind) and a stop need is prepared here in advance: the
+// terminal settings to restore and the bytes that undo the game's screen.
+// Their handlers write those bytes, restore the settings and re-raise the
+// signal with its default action. SIGXFSZ, which the program ignores, is
+// not handled.
 
 #include <chrono>
 #include <string_view>
@@ -36,16 +39,17 @@ public:
     void setRaw(bool raw);
     void setScreen(Screen screen);
 
-    // Gives the terminal back now, as a handler would: undoes the screen,
-    // restores the settings. Afterwards there is nothing left to undo.
-    void restoreNow();
-
     // The bytes that undo a screen, for the game's own end as for a signal's.
     static std::string_view undo(Screen screen);
 
     // True once after each resize and each return from a stop.
     bool takeResized();
     bool takeContinued();
+
+    // The first signal sent to end the game since the handlers went in, or
+    // 0. A second one that comes while it stands ends the process at once,
+    // as a fault does, in case the game cannot get to its end.
+    int caught() const;
 
     // How long the game has been stopped (Ctrl-Z to fg) since the handlers
     // went in: time that the game's clock leaves out.

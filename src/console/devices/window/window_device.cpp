@@ -314,6 +314,17 @@ void WindowDevice::pumpEvents()
     }
 }
 
+std::optional<int> WindowDevice::leaving() const
+{
+    if (leaving_) {
+        return leaving_;
+    }
+    if (const int signal = signalWatch_.caught(); signal != 0) {
+        return 128 + signal;
+    }
+    return std::nullopt;
+}
+
 void WindowDevice::leave(int status)
 {
     if (!leaving_) {

@@ -59,7 +59,10 @@ public:
     LocalTime localTime() override { return systemLocalTime(); }
     void play(std::span<const Note> notes) override;
     bool interactive() const override { return true; }
-    std::optional<int> leaving() const override { return leaving_; }
+    // What the player or an event asked, or else a signal caught by the
+    // watch, even one that came while nothing took events (the record
+    // being written).
+    std::optional<int> leaving() const override;
     // Closes the window, then writes the final words to the standard output
     // and the notice to the standard error, for a game started from a shell.
     void end(const Ending& ending) override;
