@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace rqpa {
 namespace {
@@ -211,6 +213,58 @@ TEST_F(KeysTest, WithLinesAsKeysAPauseTakesTheWholeLine)
     device.answer("next");
     console.waitForKey();
     EXPECT_EQ(console.inputText("Q"), "next");
+}
+
+TEST_F(KeysTest, TheDeviceIsToldWhatEachWaitIsFor)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Console&)> ask;
+        std::string typed; // '\n' for Enter
+        std::vector<Awaited> told;
+    };
+    const Awaited none = Awaited::Nothing;
+    const std::vector<Case> cases = {
+        {"a name", [](Console& c) { c.inputText("Name"); }, "Ann\n", {Awaited::Text, none}},
+        {"a number", [](Console& c) { c.inputNumber("Hit Points"); }, "10\n", {Awaited::Number, none}},
+        {"a number asked again", [](Console& c) { c.inputNumber("Hit Points"); }, "ten\n10\n",
+         {Awaited::Number, none, Awaited::Number, none}},
+        {"any key", [](Console& c) { c.waitForKey(); }, " ", {Awaited::AnyKey, none}},
+        {"a pause takes keys ahead", [](Console& c) { c.idle(10000); }, " ", {}},
+        {"a key polled", [](Console& c) { c.pollKey(); }, " ", {}},
+    };
+    for (const Case& c : cases) {
+        TestDevice local;
+        Console con(local, ConsoleOptions{folder.path(), nullptr});
+        for (const char key : c.typed) {
+            if (key == '\n') {
+                local.press(Key::Enter);
+            } else {
+                local.type(std::string(1, key));
+            }
+        }
+        c.ask(con);
+        std::vector<Awaited> told;
+        for (const TestDevice::Awaiting& awaiting : local.awaited()) {
+            told.push_back(awaiting.what);
+            if (awaiting.what != none) {
+                // Told with the question on show, before the wait.
+                ASSERT_GT(awaiting.framesBefore, 0u) << c.name;
+                EXPECT_EQ(local.frames()[awaiting.framesBefore - 1].moment, Moment::Wait) << c.name;
+            }
+        }
+        EXPECT_EQ(told, c.told) << c.name;
+    }
+}
+
+TEST_F(KeysTest, TheErrorReportWaitsForAnyKey)
+{
+    device.isInteractive = true;
+    device.pressLater(Key::Enter);
+    EXPECT_EQ(runToEnd([&] { console.openForInput("missing.rqp"); }), 1);
+    ASSERT_EQ(device.awaited().size(), 2u);
+    EXPECT_EQ(device.awaited()[0].what, Awaited::AnyKey);
+    EXPECT_EQ(device.awaited()[1].what, Awaited::Nothing);
 }
 
 using PacingTest = ConsoleFixture;

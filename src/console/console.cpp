@@ -198,7 +198,7 @@ std::string Console::inputText(std::string_view prompt)
 {
     for (;;) {
         print(std::string(prompt) + "? ");
-        const TextAnswer answer = parseTextAnswer(readAnswerLine());
+        const TextAnswer answer = parseTextAnswer(readAnswerLine(Awaited::Text));
         if (const auto* text = std::get_if<std::string>(&answer)) {
             return *text;
         }
@@ -210,7 +210,7 @@ float Console::inputNumber(std::string_view prompt)
 {
     for (;;) {
         print(std::string(prompt) + "? ");
-        const NumberAnswer answer = parseNumberAnswer(readAnswerLine());
+        const NumberAnswer answer = parseNumberAnswer(readAnswerLine(Awaited::Number));
         if (const auto* number = std::get_if<float>(&answer)) {
             return *number;
         }
@@ -218,15 +218,16 @@ float Console::inputNumber(std::string_view prompt)
     }
 }
 
-std::string Console::readAnswerLine()
+std::string Console::readAnswerLine(Awaited what)
 {
     std::string line;
     for (bool first = true;; first = false) {
         // The question shows before its first key; the rest come in bulk.
-        const Key key = first ? nextKey() : nextKeyOfLine(false);
+        const Key key = first ? nextKey(what) : nextKeyOfLine(false);
         if (key == Key::Enter) {
             screen_.lineEnd();
             transcribeEcho("\n");
+            device_.awaiting(Awaited::Nothing);
             return line;
         }
         if (key == Key::Backspace) {
@@ -290,9 +291,10 @@ bool Console::blockForInput()
     return more;
 }
 
-Key Console::nextKey()
+Key Console::nextKey(Awaited what)
 {
     settle(Moment::Wait);
+    device_.awaiting(what);
     shownAt_ = device_.now();
     return nextKeyOfLine(true);
 }
@@ -328,7 +330,8 @@ void Console::show(Moment moment)
 
 Key Console::waitForKey()
 {
-    const Key key = nextKey();
+    const Key key = nextKey(Awaited::AnyKey);
+    device_.awaiting(Awaited::Nothing);
     if (device_.linesAsKeys()) {
         // A pause takes the whole line the key came in.
         for (Key rest = key; rest != Key::Enter;) {

@@ -176,9 +176,10 @@ private:
     struct HeldFile;
 
     void releaseFile();
-    std::string readAnswerLine();
-    // The next key, blocking until one comes; the run ends if none ever will.
-    Key nextKey();
+    std::string readAnswerLine(Awaited what);
+    // The next key, blocking until one comes, with the device told `what`
+    // the key is for; the run ends if none ever will.
+    Key nextKey(Awaited what);
     // The next key of a line being typed; `shown` when the screen is on show
     // as it is.
     Key nextKeyOfLine(bool shown);

@@ -50,11 +50,13 @@ void Console::fatal(ConsoleError error)
         pumpKeys();
         typeAhead_.clear();
         settle(Moment::Wait);
+        device_.awaiting(Awaited::AnyKey);
         while (!pollKey()) {
             if (!blockForInput()) {
                 break;
             }
         }
+        device_.awaiting(Awaited::Nothing);
         printLine();
     }
     finish(Ending{1, {report}, {}});

@@ -29,6 +29,16 @@ enum class Moment {
     Discard, // the screen is about to be cleared, replaced by a mode or left
 };
 
+// What the console waits for when it blocks for the player: a device with a
+// keyboard of its own on the screen (a phone's) opens it in the layout the
+// answer needs, and a tap counts as a key where any key will do.
+enum class Awaited {
+    Nothing, // the game runs: no key is asked for (a pause takes keys ahead)
+    AnyKey,  // any key goes on ("Press any key", the error report)
+    Text,    // a typed answer in words: a name, yes or no
+    Number,  // a typed answer that is a number
+};
+
 // How the program ends.
 struct Ending {
     int status = 0;
@@ -79,6 +89,13 @@ public:
     // False when no key will ever come again (input closed); the console
     // then ends a run that waits for one.
     virtual bool waitForInput(std::optional<Instant> deadline) = 0;
+
+    // What the console waits for: told with the screen presented, before
+    // the console blocks for a key or the first key of an answer, and told
+    // Nothing once it has the key or the whole answer. Keys arrive the same
+    // way whatever is awaited; a device without a keyboard of its own on the
+    // screen ignores it, as the default does.
+    virtual void awaiting(Awaited) {}
 
     // The status to end the run with once the person at the device has
     // asked to leave the game (closed the window: 0; pressed Ctrl-C: 130),

@@ -27,6 +27,11 @@ public:
         Note note;
         Instant queuedAt;
     };
+    // What the console said it waits for, with the frames presented then.
+    struct Awaiting {
+        Awaited what;
+        std::size_t framesBefore;
+    };
 
     // Keys, in the order they will arrive.
     void type(std::string_view bytes);
@@ -56,6 +61,7 @@ public:
     const std::string& transcriptText() const { return transcript_; }
     const std::vector<Frame>& frames() const { return frames_; }
     const std::vector<PlayedNote>& notes() const { return notes_; }
+    const std::vector<Awaiting>& awaited() const { return awaited_; }
     const std::optional<Ending>& ending() const { return ending_; }
 
     // Device
@@ -63,6 +69,7 @@ public:
     void present(const Screen& screen, Moment moment) override;
     std::optional<Key> pollKey() override;
     bool waitForInput(std::optional<Instant> deadline) override;
+    void awaiting(Awaited what) override { awaited_.push_back({what, frames_.size()}); }
     Instant now() override
     {
         now_ += workTime;
@@ -84,6 +91,7 @@ private:
     std::string transcript_;
     std::vector<Frame> frames_;
     std::vector<PlayedNote> notes_;
+    std::vector<Awaiting> awaited_;
     std::optional<Ending> ending_;
 };
 
