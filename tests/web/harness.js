@@ -2,7 +2,7 @@
 // headless Chromium driven by puppeteer-core (Debian's Chromium; nothing is
 // downloaded), a fixed clock for the page, a record of what the page hands
 // to WebAudio and of the timers it runs, the canvas read from screenshots,
-// and the screen's text from the page's text alternative of the canvas.
+// and the screen's text as the device hands it to the page.
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -10,14 +10,34 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
+import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
 
 import puppeteer from 'puppeteer-core';
 
-// The console's colours 0..15 as 0xRRGGBB.
-export const kColours = [
-    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-];
+// The console's colours 0..15 as 0xRRGGBB, read from the game's own table
+// (kConsoleColours, wherever in the sources it stands), so the tests check
+// the page against the colours the game means rather than a copy.
+export const kColours = consoleColours();
+
+function consoleColours() {
+    const sources = fileURLToPath(new URL('../../src', import.meta.url));
+    for (const name of fs.readdirSync(sources, { recursive: true })) {
+        if (!name.endsWith('.cpp')) {
+            continue;
+        }
+        const text = fs.readFileSync(path.join(sources, name), 'utf8');
+        const table = /kConsoleColours\s*=\s*\{([^}]*)\}/.exec(text);
+        if (table) {
+            const colours = [...table[1].matchAll(/0x([0-9a-f]{6})/gi)].map((hex) => parseInt(hex[1], 16));
+            if (colours.length !== 16) {
+                throw new Error(`the console's colour table in ${name} holds ${colours.length} colours`);
+            }
+            return colours;
+        }
+    }
+    throw new Error(`no console colour table (kConsoleColours) under ${sources}`);
+}
 
 // The moment the page's clock shows (local time): the game seeds its random
 // source from it, so every run of a test plays the same game, and dates the
@@ -91,7 +111,7 @@ export async function startBrowser() {
 
 // Runs in the page before its own scripts, at every load.
 function instrumentPage(clock) {
-    const watch = { oscillators: [], audioContexts: 0, callbacks: 0, keys: 0 };
+    const watch = { oscillators: [], audioContexts: 0, callbacks: 0, keys: 0, printableKeys: 0, clicks: 0 };
     window.rqpaWatch = watch;
 
     // The clock the game reads (a new Date) shows the fixed moment; Date.now
@@ -122,7 +142,13 @@ function instrumentPage(clock) {
         }
     }
 
-    document.addEventListener('keydown', () => watch.keys++, true);
+    document.addEventListener('click', () => watch.clicks++, true);
+    document.addEventListener('keydown', (event) => {
+        watch.keys++;
+        if ([...event.key].length === 1) {
+            watch.printableKeys++;
+        }
+    }, true);
 
     const RealContext = window.AudioContext;
     if (RealContext) {
@@ -175,6 +201,81 @@ export async function keyWait(page) {
     await page.waitForSelector('#screen[data-waiting="key"]');
 }
 
+// The server and the browser for the tests of one file: started before
+// them, stopped after. `withGame(steps, viewport)` runs `steps(page, game)`
+// on a game in a page of its own storage, waiting at its first question,
+// and checks that the page raised no error meanwhile; each test starts from
+// its own, so one that fails leaves the others to tell their own result.
+export function gamesForTheseTests() {
+    let server;
+    let chromium;
+    before(async () => {
+        server = await startServer(webBuild());
+        chromium = await startBrowser();
+    });
+    after(async () => {
+        await chromium?.close();
+        server?.stop();
+    });
+    return {
+        async withGame(steps, viewport) {
+            const game = await openGame(chromium.browser, server.url, viewport);
+            try {
+                await steps(game.page, game);
+                assert.deepEqual(game.problems, []);
+            } finally {
+                await game.context.close();
+            }
+        },
+    };
+}
+
+// The last row with something on it: the prompt while the game asks.
+export function lastRow(rows) {
+    return rows.filter((row) => row.trim() !== '').at(-1) ?? '';
+}
+
+// Plays a run to its end: `move(number)` answers each move prompt with a
+// move that is always blocked (100 and more, never the same twice running),
+// `onwards()` every other wait, until the page offers another game. Gives
+// the player's turns.
+export async function playRun(page, { move, onwards }) {
+    let number = 100;
+    let turns = 0;
+    for (let waits = 0; ; ++waits) {
+        assert.ok(waits < 2000, 'the run did not end');
+        await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
+        if (await page.$('#play-again')) {
+            return turns;
+        }
+        if (lastRow(await screenRows(page)) === 'Which move?') {
+            await move(number);
+            number = number === 100 ? 101 : 100;
+            ++turns;
+        } else {
+            await onwards();
+        }
+    }
+}
+
+// What a phone and a tablet show: CSS pixels, display pixels to each, touch
+// and no physical keyboard.
+export const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+export const kTablet = { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+// A tap in the middle of the picture, once the page has had its click.
+export async function tapPicture(page) {
+    const box = await (await page.$('#screen')).boundingBox();
+    const clicks = await page.evaluate(() => window.rqpaWatch.clicks);
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction((before) => window.rqpaWatch.clicks > before, {}, clicks);
+}
+
+// What the game waits for, as the device told the page.
+export async function awaited(page) {
+    return page.$eval('#screen', (element) => element.dataset.awaiting);
+}
+
 // Types the text as keys, then Enter, and waits for the next key wait.
 export async function answer(page, text) {
     await page.keyboard.type(text);
@@ -182,15 +283,14 @@ export async function answer(page, text) {
     await keyWait(page);
 }
 
-// The screen's rows as the page's text alternative holds them.
+// The screen's rows, as the device last handed the page the screen's text.
 export async function screenRows(page) {
-    const text = await page.$eval('#screen-text', (element) => element.textContent);
+    const text = await page.evaluate(() => window.rqpaPage.screenText());
     return text.split('\n');
 }
 
 export async function waitForText(page, words) {
-    await page.waitForFunction((wanted) => document.getElementById('screen-text').textContent.includes(wanted), {},
-        words);
+    await page.waitForFunction((wanted) => window.rqpaPage.screenText().includes(wanted), {}, words);
 }
 
 // The canvas as Chromium shows it, from a screenshot of the page in the

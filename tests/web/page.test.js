@@ -1,27 +1,30 @@
-// The game on its web page, in headless Chromium: the pictures of both
-// presentations, a whole run typed at the keyboard to its defeat, the record
-// stored in the browser and shown after a reload, the tune handed to
-// WebAudio, and a waiting game that leaves the browser idle.
+// The game on its web page at a desktop's keyboard, in headless Chromium:
+// the pictures of both presentations, a whole run typed at the keyboard to
+// its defeat, the record stored in the browser and shown after a reload, the
+// tune handed to WebAudio, a waiting game that leaves the browser idle, and
+// typing that reaches the game once a key. Each test starts from a page of
+// its own, so one that fails leaves the others to tell their own result.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import {
     answer,
     canvasShot,
+    gamesForTheseTests,
     hex,
     kColours,
-    kFixedDate,
     keyWait,
-    openGame,
+    kFixedDate,
+    lastRow,
+    playRun,
     replaceStoredRecord,
     screenRows,
-    startBrowser,
-    startServer,
     storedRecord,
     waitForText,
-    webBuild,
 } from './harness.js';
+
+const { withGame } = gamesForTheseTests();
 
 // The outlines of the title, (x, y) corners in their console colours.
 const kVgaOutlines = [
@@ -52,32 +55,16 @@ function checkOutlines(picture, outlines) {
     }
 }
 
-// The last row with something on it: the prompt while the game asks.
-function lastRow(rows) {
-    return rows.filter((row) => row.trim() !== '').at(-1) ?? '';
-}
-
-// Answers every move prompt with a move that is always blocked (100 and
-// more, never the same twice running) and every other wait with a key,
-// until the run ends and the page offers another; gives the player's turns.
-async function playToTheEnd(page) {
-    let move = 100;
-    let turns = 0;
-    for (let waits = 0; ; ++waits) {
-        assert.ok(waits < 2000, 'the run did not end');
-        await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
-        if (await page.$('#play-again')) {
-            return turns;
-        }
-        if (lastRow(await screenRows(page)) === 'Which move?') {
-            await page.keyboard.type(String(move));
+// The run to its end at the keyboard: typed moves, and a Space for the
+// rest.
+function playToTheEnd(page) {
+    return playRun(page, {
+        async move(number) {
+            await page.keyboard.type(String(number));
             await page.keyboard.press('Enter');
-            move = move === 100 ? 101 : 100;
-            ++turns;
-        } else {
-            await page.keyboard.type(' ');
-        }
-    }
+        },
+        onwards: () => page.keyboard.type(' '),
+    });
 }
 
 // The defeat's screen, not the blank start-up screen the console gives back
@@ -95,261 +82,270 @@ async function checkFinalScreen(page, size) {
     assert.ok(lit > 100, 'the last screen is blank');
 }
 
-let server;
-let chromium;
-
-// A game in a page of its own for the tests of one describe block, which
-// run in order on it.
-function gameForTheseTests(viewport) {
-    const game = {};
-    before(async () => {
-        Object.assign(game, await openGame(chromium.browser, server.url, viewport));
-    });
-    after(async () => {
-        await game.context?.close();
-    });
-    return game;
+// Answers the first question and waits until the title is drawn.
+async function toTheTitle(page, vga) {
+    await page.keyboard.type(vga ? 'y' : 'n');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'HIGHEST SCORER');
 }
 
-before(async () => {
-    server = await startServer(webBuild());
-    chromium = await startBrowser();
+describe('the page at its first question', () => {
+    it('leaves the browser idle while it waits', () =>
+        withGame(async (page) => {
+            assert.deepEqual(lastRow(await screenRows(page)), 'Do you have a VGA monitor?');
+            const client = await page.createCDPSession();
+            await client.send('Performance.enable');
+            const busy = async () => {
+                const { metrics } = await client.send('Performance.getMetrics');
+                return metrics.find((metric) => metric.name === 'TaskDuration').value;
+            };
+            const callbacksBefore = await page.evaluate(() => window.rqpaWatch.callbacks);
+            const busyBefore = await busy();
+            await new Promise((resolve) => setTimeout(resolve, 2000));
+            const busyAfter = await busy();
+            const callbacksAfter = await page.evaluate(() => window.rqpaWatch.callbacks);
+            assert.equal(callbacksAfter - callbacksBefore, 0, 'timer or frame callbacks ran while the game waited');
+            // Chromium's own work for the page over the two seconds: a page
+            // that polled would be busy for a good part of them.
+            assert.ok(busyAfter - busyBefore < 0.05, `the page was busy ${busyAfter - busyBefore} s of 2 s`);
+            await client.detach();
+        }));
+
+    it('takes the keyboard focus on load and makes no sound before the first key', () =>
+        withGame(async (page) => {
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+            assert.equal(await page.evaluate(() => window.rqpaWatch.audioContexts), 0);
+        }));
+
+    it('follows the size of the page', () =>
+        withGame(async (page) => {
+            // The text screen (640x400) at the largest whole factor of 640x480.
+            for (const [width, height, shownWidth] of [
+                [800, 600, 640],
+                [2000, 1600, 1920],
+                [1400, 1100, 1280],
+            ]) {
+                await page.setViewport({ width, height, deviceScaleFactor: 1 });
+                await page.waitForFunction(
+                    (wanted) => document.getElementById('screen').getBoundingClientRect().width === wanted, {},
+                    shownWidth);
+            }
+        }));
 });
 
-after(async () => {
-    await chromium?.close();
-    server?.stop();
+describe('typing at a physical keyboard', () => {
+    // Where the keys go in: the picture, as the page starts, or the element
+    // the system keyboard types into, once a tap has focused it.
+    for (const focused of ['screen', 'typing']) {
+        it(`reaches the game once a key, with the ${focused} element focused`, () =>
+            withGame(async (page) => {
+                await page.focus(`#${focused}`);
+                await page.keyboard.type('y');
+                await page.keyboard.press('Enter');
+                await waitForText(page, 'HIGHEST SCORER');
+                await keyWait(page);
+                await page.focus(`#${focused}`);
+                await page.keyboard.type('Ann Lee');
+                await page.waitForFunction(() => window.rqpaPage.screenText().includes('Ann Lee'));
+                await page.keyboard.press('Backspace');
+                await page.keyboard.press('Backspace');
+                await page.keyboard.type('x');
+                await page.keyboard.press('Enter');
+                await keyWait(page);
+                const rows = await screenRows(page);
+                assert.ok(rows.includes("What is your wrestler's name? Ann Lx"), rows.join('\n'));
+                assert.equal(lastRow(rows), 'How many points for Hit Points?');
+            }));
+    }
+
+    it("erases one character at the system keyboard's deleteContentBackward", () =>
+        withGame(async (page) => {
+            await page.focus('#typing');
+            for (const character of 'no') {
+                await page.keyboard.sendCharacter(character);
+            }
+            await page.waitForFunction(() => window.rqpaPage.screenText().includes('monitor? no'));
+            const inputTypes = await page.evaluate(() => {
+                const seen = [];
+                document.getElementById('typing').addEventListener('input', (event) => seen.push(event.inputType));
+                document.execCommand('delete');
+                return seen;
+            });
+            assert.deepEqual(inputTypes, ['deleteContentBackward']);
+            await page.waitForFunction(() => window.rqpaPage.screenText().split('\n').includes(
+                'Do you have a VGA monitor? n'));
+            await page.keyboard.press('Enter');
+            // "n": the 4-colour presentation.
+            await waitForText(page, 'HIGHEST SCORER');
+            assert.deepEqual(await page.$eval('#screen', (element) => [element.dataset.pictureWidth,
+                element.dataset.pictureHeight]), ['320', '200']);
+        }));
 });
 
-describe('the 16-colour presentation, a whole run to the defeat', () => {
-    const game = gameForTheseTests();
-
-    it('leaves the browser idle while it waits at a prompt', async () => {
-        assert.deepEqual(lastRow(await screenRows(game.page)), 'Do you have a VGA monitor?');
-        const client = await game.page.createCDPSession();
-        await client.send('Performance.enable');
-        const busy = async () => {
-            const { metrics } = await client.send('Performance.getMetrics');
-            return metrics.find((metric) => metric.name === 'TaskDuration').value;
-        };
-        const callbacksBefore = await game.page.evaluate(() => window.rqpaWatch.callbacks);
-        const busyBefore = await busy();
-        await new Promise((resolve) => setTimeout(resolve, 2000));
-        const busyAfter = await busy();
-        const callbacksAfter = await game.page.evaluate(() => window.rqpaWatch.callbacks);
-        assert.equal(callbacksAfter - callbacksBefore, 0, 'timer or frame callbacks ran while the game waited');
-        // Chromium's own work for the page over the two seconds: a page that
-        // polled would be busy for a good part of them.
-        assert.ok(busyAfter - busyBefore < 0.05, `the page was busy ${busyAfter - busyBefore} s of 2 s`);
-        await client.detach();
-    });
-
-    it('takes the keyboard focus on load', async () => {
-        assert.equal(await game.page.evaluate(() => document.activeElement.id), 'screen');
-    });
-
-    it('makes no sound before the first key', async () => {
-        assert.equal(await game.page.evaluate(() => window.rqpaWatch.audioContexts), 0);
-    });
-
-    it('shows the title outlines and the title line in their colours, at a whole scale, centred', async () => {
-        await game.page.keyboard.type('y');
-        await game.page.keyboard.press('Enter');
-        await waitForText(game.page, 'HIGHEST SCORER');
-        const picture = await canvasShot(game.page);
-        assert.deepEqual(picture.size, { width: 640, height: 480 });
-        // 1400x1100 holds the 640x480 screen twice over, in the middle.
-        assert.equal(picture.shot.width, 1280);
-        assert.equal(picture.shot.height, 960);
-        assert.equal(picture.box.x, (1400 - 1280) / 2);
-        checkOutlines(picture, kVgaOutlines);
-        // Every pixel of the screen's corner stands whole, two by two.
-        for (const [x, y] of [[2, 2], [3, 2], [2, 3], [3, 3]]) {
-            assert.equal(hex(picture.shot.rgb(x, y)), hex(kColours[12]));
-        }
-        // Row 4, columns 13 to 64: the title line, yellow on black only.
-        let lit = 0;
-        for (let y = 48; y < 64; ++y) {
-            for (let x = 96; x < 512; ++x) {
-                const shown = picture.pixel(x, y);
-                if (shown !== kColours[0]) {
-                    assert.equal(hex(shown), hex(kColours[14]), `title line pixel (${x}, ${y})`);
-                    ++lit;
+describe('the 16-colour presentation', () => {
+    it('shows the title outlines and the title line in their colours, at a whole scale, centred', () =>
+        withGame(async (page) => {
+            await toTheTitle(page, true);
+            const picture = await canvasShot(page);
+            assert.deepEqual(picture.size, { width: 640, height: 480 });
+            // 1400x1100 holds the 640x480 screen twice over, in the middle.
+            assert.equal(picture.shot.width, 1280);
+            assert.equal(picture.shot.height, 960);
+            assert.equal(picture.box.x, (1400 - 1280) / 2);
+            checkOutlines(picture, kVgaOutlines);
+            // Every pixel of the screen's corner stands whole, two by two.
+            for (const [x, y] of [[2, 2], [3, 2], [2, 3], [3, 3]]) {
+                assert.equal(hex(picture.shot.rgb(x, y)), hex(kColours[12]));
+            }
+            // Row 4, columns 13 to 64: the title line, yellow on black only.
+            let lit = 0;
+            for (let y = 48; y < 64; ++y) {
+                for (let x = 96; x < 512; ++x) {
+                    const shown = picture.pixel(x, y);
+                    if (shown !== kColours[0]) {
+                        assert.equal(hex(shown), hex(kColours[14]), `title line pixel (${x}, ${y})`);
+                        ++lit;
+                    }
                 }
             }
-        }
-        assert.ok(lit > 1000, `only ${lit} pixels of the title line are lit`);
-    });
+            assert.ok(lit > 1000, `only ${lit} pixels of the title line are lit`);
+        }));
 
-    it('hands the title tune to WebAudio: 25 square notes, 7.5 s in all', async () => {
-        // The first key let the page sound: the audio device runs the tune.
-        await game.page.waitForFunction(() => window.rqpaWatch.context?.state === 'running');
-        await keyWait(game.page); // creation asks for the name once the tune has played
-        const notes = await game.page.evaluate(() => window.rqpaWatch.oscillators);
-        assert.equal(notes.length, 25);
-        let total = 0;
-        notes.forEach((note, index) => {
-            assert.equal(note.type, 'square');
-            assert.ok(note.keysBefore > 0, 'a note before the first key');
-            // Equal temperament: a whole number of semitones from C of octave 4.
-            const semitones = 12 * Math.log2(note.frequency / (4186 / 4));
-            assert.ok(Math.abs(semitones - Math.round(semitones)) < 1e-3, `note ${index} at ${note.frequency} Hz`);
-            if (index > 0) {
-                assert.ok(Math.abs(note.start - notes[index - 1].stop) < 1e-6, `a gap before note ${index}`);
-            }
-            total += note.stop - note.start;
-        });
-        assert.ok(Math.abs(total - 7.5) < 1e-6, `the tune lasts ${total} s`);
-    });
+    it('hands the title tune to WebAudio, 25 square notes, 7.5 s in all, then pauses the audio device', () =>
+        withGame(async (page) => {
+            await toTheTitle(page, true);
+            // The first key let the page sound: the audio device runs the tune.
+            await page.waitForFunction(() => window.rqpaWatch.context?.state === 'running');
+            await keyWait(page); // creation asks for the name once the tune has played
+            const notes = await page.evaluate(() => window.rqpaWatch.oscillators);
+            assert.equal(notes.length, 25);
+            let total = 0;
+            notes.forEach((note, index) => {
+                assert.equal(note.type, 'square');
+                assert.ok(note.keysBefore > 0, 'a note before the first key');
+                // Equal temperament: a whole number of semitones from C of octave 4.
+                const semitones = 12 * Math.log2(note.frequency / (4186 / 4));
+                assert.ok(Math.abs(semitones - Math.round(semitones)) < 1e-3, `note ${index} at ${note.frequency} Hz`);
+                if (index > 0) {
+                    assert.ok(Math.abs(note.start - notes[index - 1].stop) < 1e-6, `a gap before note ${index}`);
+                }
+                total += note.stop - note.start;
+            });
+            assert.ok(Math.abs(total - 7.5) < 1e-6, `the tune lasts ${total} s`);
+            await page.waitForFunction(() => window.rqpaWatch.context.state === 'suspended');
+        }));
 
-    it('pauses the audio device once the tune has played', async () => {
-        await game.page.waitForFunction(() => window.rqpaWatch.context.state === 'suspended');
-    });
+    it('plays a whole typed run to the defeat, stores it, and shows it on the title of another game', () =>
+        withGame(async (page) => {
+            await toTheTitle(page, true);
+            await keyWait(page);
+            assert.equal(lastRow(await screenRows(page)), "What is your wrestler's name?");
+            await answer(page, '"Doe, John"');
+            assert.equal(lastRow(await screenRows(page)), 'How many points for Hit Points?');
+            await answer(page, 'ten');
+            const rows = await screenRows(page);
+            assert.equal(rows.filter((row) => row.trim() !== '').at(-2), 'Redo from start');
+            assert.equal(lastRow(rows), 'How many points for Hit Points?');
+            await answer(page, '10');
+            const summary = await screenRows(page);
+            assert.ok(summary.includes('Wrestler  : Doe, John'), summary.join('\n'));
+            assert.ok(summary.includes('Hit Points: 10'));
+            assert.ok(summary.includes('Dexterity : 20'));
+            assert.equal(lastRow(summary), 'Is this correct?');
+            await page.keyboard.type('y');
+            await page.keyboard.press('Enter');
 
-    it('follows the size of the page', async () => {
-        // The text screen (640x400) at the largest whole factor of 640x480.
-        for (const [width, height, shownWidth] of [
-            [800, 600, 640],
-            [2000, 1600, 1920],
-            [1400, 1100, 1280],
-        ]) {
-            await game.page.setViewport({ width, height, deviceScaleFactor: 1 });
-            await game.page.waitForFunction(
-                (wanted) => document.getElementById('screen').getBoundingClientRect().width === wanted, {},
-                shownWidth);
-        }
-    });
+            assert.ok((await playToTheEnd(page)) > 0, 'the player had no turn');
+            await checkFinalScreen(page, { width: 640, height: 480 });
+            const record = await storedRecord(page);
+            assert.ok(record, 'nothing stored');
+            const lines = Buffer.from(record).toString('latin1').split('\r\n');
+            // A name with a comma is stored in quotes, which keep it whole.
+            assert.equal(lines[0], '"Doe, John"');
+            assert.equal(lines[2], kFixedDate);
+            assert.equal(lines[3], ' 0 ');
+            assert.equal(lines[4], '');
+            assert.ok(lines[1].length > 0);
 
-    let record;
-
-    it('takes typed answers through the whole creation', async () => {
-        assert.equal(lastRow(await screenRows(game.page)), "What is your wrestler's name?");
-        await answer(game.page, '"Doe, John"');
-        assert.equal(lastRow(await screenRows(game.page)), 'How many points for Hit Points?');
-        await answer(game.page, 'ten');
-        const rows = await screenRows(game.page);
-        assert.equal(rows.filter((row) => row.trim() !== '').at(-2), 'Redo from start');
-        assert.equal(lastRow(rows), 'How many points for Hit Points?');
-        await answer(game.page, '10');
-        const summary = await screenRows(game.page);
-        assert.ok(summary.includes('Wrestler  : Doe, John'), summary.join('\n'));
-        assert.ok(summary.includes('Hit Points: 10'));
-        assert.ok(summary.includes('Dexterity : 20'));
-        assert.equal(lastRow(summary), 'Is this correct?');
-        await game.page.keyboard.type('y');
-        await game.page.keyboard.press('Enter');
-    });
-
-    it('plays a bout to the defeat by typed moves, whose screen stays', async () => {
-        assert.ok((await playToTheEnd(game.page)) > 0, 'the player had no turn');
-        await checkFinalScreen(game.page, { width: 640, height: 480 });
-        record = await storedRecord(game.page);
-        assert.ok(record, 'nothing stored');
-    });
-
-    it('stores the defeat in the browser', async () => {
-        const lines = Buffer.from(record).toString('latin1').split('\r\n');
-        // A name with a comma is stored in quotes, which keep it whole.
-        assert.equal(lines[0], '"Doe, John"');
-        assert.equal(lines[2], kFixedDate);
-        assert.equal(lines[3], ' 0 ');
-        assert.equal(lines[4], '');
-        assert.ok(lines[1].length > 0);
-    });
-
-    it('offers another game, whose title shows the stored record', async () => {
-        const lines = Buffer.from(record).toString('latin1').split('\r\n');
-        // The line under the picture offers another game: a reload.
-        const picture = await (await game.page.$('#screen')).boundingBox();
-        const offer = await (await game.page.$('#status')).boundingBox();
-        assert.ok(offer.y >= picture.y + picture.height, 'the offer is not under the picture');
-        const words = await game.page.$eval('#status', (element) => element.textContent);
-        assert.ok(words.startsWith(`WINNER: ${lines[1]}!!! The score record now holds your run.`), words);
-        await Promise.all([game.page.waitForNavigation(), game.page.click('#play-again')]);
-        await keyWait(game.page);
-        await game.page.keyboard.type('y');
-        await game.page.keyboard.press('Enter');
-        await waitForText(game.page, `On ${kFixedDate}`);
-        const rows = await screenRows(game.page);
-        // Row 14: the name from column 20, the opponent from column 50.
-        assert.equal(rows[13].slice(19, 35), 'Doe, John got to');
-        assert.equal(rows[13].slice(49), lines[1]);
-        assert.equal(rows[15].slice(29), `On ${kFixedDate}`);
-    });
-
-    it('raises no error on the page', () => {
-        assert.deepEqual(game.problems, []);
-    });
+            // The line under the picture offers another game: a reload.
+            const picture = await (await page.$('#screen')).boundingBox();
+            const offer = await (await page.$('#status')).boundingBox();
+            assert.ok(offer.y >= picture.y + picture.height, 'the offer is not under the picture');
+            const words = await page.$eval('#status', (element) => element.textContent);
+            assert.ok(words.startsWith(`WINNER: ${lines[1]}!!! The score record now holds your run.`), words);
+            await Promise.all([page.waitForNavigation(), page.click('#play-again')]);
+            await keyWait(page);
+            await toTheTitle(page, true);
+            await waitForText(page, `On ${kFixedDate}`);
+            const title = await screenRows(page);
+            // Row 14: the name from column 20, the opponent from column 50.
+            assert.equal(title[13].slice(19, 35), 'Doe, John got to');
+            assert.equal(title[13].slice(49), lines[1]);
+            assert.equal(title[15].slice(29), `On ${kFixedDate}`);
+        }));
 });
 
 describe('the 4-colour presentation', () => {
-    const game = gameForTheseTests();
-
-    it('shows the title outlines in the mode-1 palette and the starter record', async () => {
-        await game.page.keyboard.type('n');
-        await game.page.keyboard.press('Enter');
-        await waitForText(game.page, 'HIGHEST SCORER');
-        const picture = await canvasShot(game.page);
-        assert.deepEqual(picture.size, { width: 320, height: 200 });
-        // Square pixels at the same whole factor as the 16-colour screen:
-        // 1280x800, with bars above and below.
-        assert.equal(picture.shot.width, 1280);
-        assert.equal(picture.shot.height, 800);
-        checkOutlines(picture, kCgaOutlines);
-        for (let y = 4; y < 8; ++y) {
-            for (let x = 4; x < 8; ++x) {
-                assert.equal(hex(picture.shot.rgb(x, y)), hex(kColours[7]), `(${x}, ${y}) of the corner's pixel`);
+    it('shows the title outlines in the mode-1 palette and the starter record', () =>
+        withGame(async (page) => {
+            await toTheTitle(page, false);
+            const picture = await canvasShot(page);
+            assert.deepEqual(picture.size, { width: 320, height: 200 });
+            // Square pixels at the same whole factor as the 16-colour screen:
+            // 1280x800, with bars above and below.
+            assert.equal(picture.shot.width, 1280);
+            assert.equal(picture.shot.height, 800);
+            checkOutlines(picture, kCgaOutlines);
+            for (let y = 4; y < 8; ++y) {
+                for (let x = 4; x < 8; ++x) {
+                    assert.equal(hex(picture.shot.rgb(x, y)), hex(kColours[7]), `(${x}, ${y}) of the corner's pixel`);
+                }
             }
-        }
-        const rows = await screenRows(game.page);
-        assert.ok(rows[13].includes('got to'), rows.join('\n'));
-    });
+            const rows = await screenRows(page);
+            assert.ok(rows[13].includes('got to'), rows.join('\n'));
+        }));
 
-    it('plays to the defeat, whose screen stays, and stores it', async () => {
-        await keyWait(game.page);
-        await answer(game.page, 'Ann');
-        await answer(game.page, '10');
-        await game.page.keyboard.type('y');
-        await game.page.keyboard.press('Enter');
-        await playToTheEnd(game.page);
-        await checkFinalScreen(game.page, { width: 320, height: 200 });
-        const lines = Buffer.from(await storedRecord(game.page)).toString('latin1').split('\r\n');
-        assert.deepEqual([lines[0], lines[2], lines[3]], ['Ann', kFixedDate, ' 0 ']);
-        assert.deepEqual(game.problems, []);
-    });
+    it('plays to the defeat, whose screen stays, and stores it', () =>
+        withGame(async (page) => {
+            await toTheTitle(page, false);
+            await keyWait(page);
+            await answer(page, 'Ann');
+            await answer(page, '10');
+            await page.keyboard.type('y');
+            await page.keyboard.press('Enter');
+            await playToTheEnd(page);
+            await checkFinalScreen(page, { width: 320, height: 200 });
+            const lines = Buffer.from(await storedRecord(page)).toString('latin1').split('\r\n');
+            assert.deepEqual([lines[0], lines[2], lines[3]], ['Ann', kFixedDate, ' 0 ']);
+        }));
 });
 
 describe('a display of 1.5 pixels to the page pixel', () => {
-    const game = gameForTheseTests({ width: 1000, height: 800, deviceScaleFactor: 1.5 });
-
-    it('shows the 16-colour title at a whole factor of the display pixels', async () => {
-        await game.page.keyboard.type('y');
-        await game.page.keyboard.press('Enter');
-        await waitForText(game.page, 'HIGHEST SCORER');
-        // 1500x1200 display pixels hold 640x480 twice over.
-        const picture = await canvasShot(game.page);
-        assert.equal(picture.shot.width, 1280);
-        assert.equal(picture.shot.height, 960);
-        checkOutlines(picture, kVgaOutlines);
-    });
+    it('shows the 16-colour title at a whole factor of the display pixels', () =>
+        withGame(async (page) => {
+            await toTheTitle(page, true);
+            // 1500x1200 display pixels hold 640x480 twice over.
+            const picture = await canvasShot(page);
+            assert.equal(picture.shot.width, 1280);
+            assert.equal(picture.shot.height, 960);
+            checkOutlines(picture, kVgaOutlines);
+        }, { width: 1000, height: 800, deviceScaleFactor: 1.5 }));
 });
 
 describe('a stored record that ends too soon', () => {
-    const game = gameForTheseTests();
-
-    it('ends the run with the console report, which stays on the screen', async () => {
-        assert.ok(await storedRecord(game.page), 'the first visit stored no starter record');
-        await replaceStoredRecord(game.page, 'Only a name\r\n');
-        await Promise.all([game.page.waitForNavigation(), game.page.reload()]);
-        await keyWait(game.page);
-        await answer(game.page, 'y');
-        const rows = await screenRows(game.page);
-        assert.ok(rows.some((row) => row.startsWith('Input past end of file in module RQPA')), rows.join('\n'));
-        assert.equal(lastRow(rows), 'Hit any key to return to system');
-        await game.page.keyboard.type(' ');
-        await game.page.waitForSelector('#play-again');
-        assert.deepEqual((await canvasShot(game.page)).size, { width: 640, height: 480 });
-        assert.ok((await screenRows(game.page)).some((row) => row.startsWith('Input past end of file')));
-        assert.deepEqual(game.problems, []);
-    });
+    it('ends the run with the console report, which stays on the screen', () =>
+        withGame(async (page) => {
+            assert.ok(await storedRecord(page), 'the first visit stored no starter record');
+            await replaceStoredRecord(page, 'Only a name\r\n');
+            await Promise.all([page.waitForNavigation(), page.reload()]);
+            await keyWait(page);
+            await answer(page, 'y');
+            const rows = await screenRows(page);
+            assert.ok(rows.some((row) => row.startsWith('Input past end of file in module RQPA')), rows.join('\n'));
+            assert.equal(lastRow(rows), 'Hit any key to return to system');
+            await page.keyboard.type(' ');
+            await page.waitForSelector('#play-again');
+            assert.deepEqual((await canvasShot(page)).size, { width: 640, height: 480 });
+            assert.ok((await screenRows(page)).some((row) => row.startsWith('Input past end of file')));
+        }));
 });

@@ -20,6 +20,40 @@ namespace {
 
 EM_JS(void, webStart, (), { rqpaPage.start(); });
 
+// The page's name of a key that types no character, and the console's code
+// for it: the page takes its key table from here.
+EM_JS(void, webNameKey, (const char* name, int code), { rqpaPage.nameKey(UTF8ToString(name), code); });
+
+struct NamedKey {
+    const char* name;
+    Key key;
+};
+constexpr std::array kNamedKeys{
+    NamedKey{"ArrowUp", Key::Up},
+    NamedKey{"ArrowDown", Key::Down},
+    NamedKey{"ArrowLeft", Key::Left},
+    NamedKey{"ArrowRight", Key::Right},
+};
+
+// What the game waits for, by the page's names: "nothing", "any-key",
+// "text" or "number".
+EM_JS(void, webAwait, (const char* what), { rqpaPage.awaiting(UTF8ToString(what)); });
+
+const char* awaitedName(Awaited what)
+{
+    switch (what) {
+    case Awaited::AnyKey:
+        return "any-key";
+    case Awaited::Text:
+        return "text";
+    case Awaited::Number:
+        return "number";
+    case Awaited::Nothing:
+        break;
+    }
+    return "nothing";
+}
+
 // Starts opening the stored record in the folder, in the background.
 EM_JS(void, webOpenRecord, (const char* folder), { rqpaPage.openRecord(UTF8ToString(folder)); });
 
@@ -93,6 +127,9 @@ WebDevice::WebDevice(const SpeakerOpener& openSpeaker)
     : speaker_(openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>()),
       rgba_(static_cast<std::size_t>(kRgbaStride) * kDisplayHeight)
 {
+    for (const NamedKey& named : kNamedKeys) {
+        webNameKey(named.name, static_cast<int>(named.key));
+    }
     webStart();
     webOpenRecord(kRecordFolder);
     ::chdir(kRecordFolder);
@@ -205,6 +242,8 @@ void WebDevice::sleep(std::optional<Duration> longest, bool forInput)
 {
     webWait(longest ? secondsOf(*longest) * 1000.0 : -1.0, forInput ? 1 : 0);
 }
+
+void WebDevice::awaiting(Awaited what) { webAwait(awaitedName(what)); }
 
 void WebDevice::play(std::span<const Note> notes) { speaker_->play(notes); }
 

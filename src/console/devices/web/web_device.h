@@ -1,7 +1,8 @@
 #pragma once
 // The web device: the game on a web page, built to WebAssembly. The screen
 // model is drawn on the page's canvas pixel for pixel with the window's
-// picture code, keys come from the page's key events, notes go to WebAudio,
+// picture code, keys come from the page (the physical keyboard, the system
+// keyboard of a phone or tablet, taps), notes go to WebAudio,
 // and the score record lives in the browser's own storage.
 //
 // Every wait yields to the browser (Asyncify): a pause is one timer, a key
@@ -40,6 +41,9 @@ public:
     std::optional<Key> pollKey() override;
     // Keys keep coming as long as the page is open: never false.
     bool waitForInput(std::optional<Instant> deadline) override;
+    // Tells the page, which opens the system keyboard in the answer's
+    // layout at a tap, or takes the tap as a key.
+    void awaiting(Awaited what) override;
     Instant now() override;
     LocalTime localTime() override;
     void play(std::span<const Note> notes) override;

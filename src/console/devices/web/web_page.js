@@ -1,14 +1,11 @@
 // The page's side of the web device (web_device.cpp calls it): the canvas
-// and its layout, the keys, the speaker on WebAudio and the stored record.
+// and its layout, the key queue (web_input.js brings the keys), what a
+// screen reader hears (web_announcer.js), the speaker on WebAudio and its
+// switch, and the stored record.
 // Nothing here polls: every wait is one promise that a key or one timer
 // settles, so a waiting game leaves the browser idle.
 
 var rqpaPage = (() => {
-    // Keys that type a control character, which the console's rule for
-    // typed characters makes Enter, Backspace and Escape.
-    const kControlCharacters = { Enter: 13, Backspace: 8, Escape: 27 };
-    // The console's codes of the keys that type no character.
-    const kKeyCodes = { ArrowUp: 0x100, ArrowDown: 0x101, ArrowLeft: 0x102, ArrowRight: 0x103 };
     // Keys the page holds until the game asks; a flood beyond is dropped.
     const kMaxKeys = 4096;
     // The speaker: notes start this far ahead of the audio clock, fade in
@@ -18,6 +15,8 @@ var rqpaPage = (() => {
     const kRamp = 0.0015;
     const kVolume = 0.25;
     const kIdleAfter = 0.5;
+    // Where the page keeps the sound switch's setting.
+    const kSoundSetting = 'rqpa-sound';
 
     // The picture's pixels as the device keeps them: rows of kStride
     // pixels, of which a picture uses its width.
@@ -38,8 +37,12 @@ var rqpaPage = (() => {
     let pixels = null;
     let squarePixels = false;
     let record = null;
-    let textAlternative = null;
+    let screenText = '';
     let status = null;
+    // What stands under the picture: the status line and the sound switch.
+    let under = null;
+    let soundOn = true;
+    let soundSwitch = null;
     let audio = null;
     let master = null;
     let queueEnd = 0;
@@ -63,12 +66,12 @@ var rqpaPage = (() => {
         // The line under the picture goes in the page's spare space below
         // it, the picture moving up as far as its own spare space above
         // allows; where the page has none, over the picture's foot.
-        const line = Math.ceil(status.getBoundingClientRect().height * ratio);
+        const line = Math.ceil(under.getBoundingClientRect().height * ratio);
         const top = Math.max(0, Math.min(y, pageHeight - height - line));
         const below = top + height + line <= pageHeight;
-        status.classList.toggle('over-picture', !below);
-        status.style.top = below ? (top + height) / ratio + 'px' : '';
-        status.style.bottom = below ? 'auto' : '';
+        under.classList.toggle('over-picture', !below);
+        under.style.top = below ? (top + height) / ratio + 'px' : '';
+        under.style.bottom = below ? 'auto' : '';
         canvas.style.left = x / ratio + 'px';
         canvas.style.top = top / ratio + 'px';
         canvas.style.width = width / ratio + 'px';
@@ -121,29 +124,16 @@ var rqpaPage = (() => {
         audio.suspend();
     }
 
-    function onKey(event) {
-        // The browser's own shortcuts (Ctrl or Alt with a key) stay the
-        // browser's; Ctrl with Alt is AltGr, which types characters.
-        if (event.metaKey || event.ctrlKey !== event.altKey || event.isComposing) {
-            return;
-        }
+    // A key for the game (rqpaInput's codes), until the run has ended;
+    // then Enter is the offer of another game. Says whether it was taken.
+    function deliver(code) {
         if (ended) {
-            if (event.key === 'Enter') {
-                location.reload(); // the line under the canvas, by the keyboard
+            if (code === 13) {
+                location.reload();
+                return true;
             }
-            return;
+            return false;
         }
-        let code = 0;
-        if (kControlCharacters[event.key] !== undefined) {
-            code = kControlCharacters[event.key];
-        } else if (kKeyCodes[event.key] !== undefined) {
-            code = -kKeyCodes[event.key];
-        } else if ([...event.key].length === 1) {
-            code = event.key.codePointAt(0);
-        } else {
-            return; // Shift alone, function keys and the like
-        }
-        event.preventDefault();
         unlockAudio();
         if (keys.length < kMaxKeys) {
             keys.push(code);
@@ -151,6 +141,52 @@ var rqpaPage = (() => {
         if (wake !== null) {
             wake();
         }
+        return true;
+    }
+
+    // A phone's keyboard covers the page's lower part and shrinks only the
+    // visual viewport: the stage takes the height that stays visible, and
+    // the picture is fitted into it, so the prompt line stays in sight.
+    function followVisibleArea() {
+        document.documentElement.style.setProperty('--visible-height', window.visualViewport.height + 'px');
+        window.scrollTo(0, 0);
+        layout();
+    }
+
+    // The switch under the picture: the game keeps its time with the sound
+    // off, as the console paces every tune by its length, heard or not.
+    function showSoundSwitch() {
+        soundSwitch.setAttribute('aria-checked', String(soundOn));
+        soundSwitch.querySelector('.state').textContent = soundOn ? 'on' : 'off';
+    }
+
+    function startSoundSwitch() {
+        soundSwitch = document.getElementById('sound');
+        try {
+            soundOn = localStorage.getItem(kSoundSetting) !== 'off';
+        } catch {
+            soundOn = true; // a page without storage: the sound is on
+        }
+        showSoundSwitch();
+        soundSwitch.addEventListener('click', (event) => {
+            soundOn = !soundOn;
+            try {
+                localStorage.setItem(kSoundSetting, soundOn ? 'on' : 'off');
+            } catch {
+                // kept for this page only
+            }
+            if (soundOn) {
+                unlockAudio();
+            } else {
+                rqpaPage.stopSound();
+            }
+            showSoundSwitch();
+            if (event.detail > 0) {
+                // Clicked or tapped: the keys go back to the game; from the
+                // keyboard, the switch keeps the focus it was given.
+                canvas.focus({ preventScroll: true });
+            }
+        });
     }
 
     // The record is written to the browser's storage after every write the
@@ -202,6 +238,17 @@ var rqpaPage = (() => {
     }
 
     return {
+        nameKey(name, code) {
+            rqpaInput.nameKey(name, code);
+        },
+
+        awaiting(what) {
+            rqpaInput.awaiting(what);
+            if (what === 'text' || what === 'number') {
+                rqpaAnnouncer.question();
+            }
+        },
+
         start() {
             stage = document.getElementById('stage');
             canvas = document.getElementById('screen');
@@ -213,11 +260,15 @@ var rqpaPage = (() => {
             sharp = document.createElement('canvas');
             sharpContext = sharp.getContext('2d', { alpha: false });
             squarePixels = new URLSearchParams(location.search).has('square-pixels');
-            textAlternative = document.getElementById('screen-text');
+            rqpaAnnouncer.start(document.getElementById('screen-text'));
             status = document.getElementById('status');
-            document.addEventListener('keydown', onKey);
-            canvas.addEventListener('click', () => canvas.focus());
+            under = document.getElementById('under');
+            startSoundSwitch();
+            rqpaInput.start(canvas, document.getElementById('typing'), deliver);
             window.addEventListener('resize', layout);
+            if (window.visualViewport) {
+                window.visualViewport.addEventListener('resize', followVisibleArea);
+            }
             layout();
             canvas.focus();
         },
@@ -271,8 +322,15 @@ var rqpaPage = (() => {
             }
         },
 
+        // The screen's text, row after row: what the screen reader hears
+        // of it is what is new.
         setText(text) {
-            textAlternative.textContent = text;
+            screenText = text;
+            rqpaAnnouncer.update(text);
+        },
+
+        screenText() {
+            return screenText;
         },
 
         hasKey() {
@@ -319,7 +377,7 @@ var rqpaPage = (() => {
         // Triples of frequency, length and sounding time, each note after
         // the ones still queued.
         play(notes) {
-            if (audio === null) {
+            if (audio === null || !soundOn) {
                 return;
             }
             if (audio.state === 'suspended') {
@@ -381,7 +439,7 @@ var rqpaPage = (() => {
         // offer of another game.
         async finish(words) {
             await flush();
-            textAlternative.textContent += words;
+            words.split('\n').forEach(rqpaAnnouncer.say);
             const lastWords = words.trim().split('\n').join(' ');
             status.textContent = (lastWords || 'The game is over.') + ' ';
             const again = document.createElement('a');
