@@ -7,7 +7,8 @@
 #   make web       build the web page in build-web/
 #   make play-web  serve the web page on this machine and say where
 # Each installs what a fresh Debian machine lacks first.
-#   make install / make uninstall   PREFIX (default /usr/local) and DESTDIR
+#   make install / make uninstall   PREFIX (default /usr/local) and DESTDIR;
+#                  a player's record is never touched
 
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
@@ -34,18 +35,18 @@ PLAY_CONFIG := -DBUILD_TESTING=OFF -DRQPA_BENCH=OFF -DRQPA_WERROR=OFF
 
 .PHONY: all build play play-window test test-release test-asan deps-play deps-test deps-web bench clean install uninstall test-web web play-web
 
-# Where make install puts the game: $(DESTDIR)$(PREFIX)/bin and share/.
+# Where make install puts the game: $(DESTDIR)$(PREFIX)/bin and the rest
+# (cmake/Install.cmake). Uninstalling removes the package's files, those of
+# earlier layouts too, and never a score record but the starter one in the
+# package's own folder.
 PREFIX      ?= /usr/local
 DESTDIR     ?=
-BIN_DIR     := $(DESTDIR)$(PREFIX)/bin
-SHARE_DIR   := $(DESTDIR)$(PREFIX)/share
-GAME_SHARE  := $(SHARE_DIR)/rqpa
-MAN6_DIR    := $(SHARE_DIR)/man/man6
-DESKTOP_DIR := $(SHARE_DIR)/applications
-ICON_DIR    := $(SHARE_DIR)/icons/hicolor/128x128/apps
-INSTALLED   := $(BIN_DIR)/rqpa $(BIN_DIR)/rqpa-window $(MAN6_DIR)/rqpa.6 $(MAN6_DIR)/rqpa-window.6 \
-               $(GAME_SHARE)/highscor.rqp $(GAME_SHARE)/start-window $(DESKTOP_DIR)/rqpa.desktop \
-               $(ICON_DIR)/rqpa.png
+ROOT        := $(DESTDIR)$(PREFIX)
+INSTALLED   := bin/rqpa bin/rqpa-window libexec/rqpa/rqpa libexec/rqpa/rqpa-window \
+               share/games/rqpa/highscor.rqp share/man/man6/rqpa.6.gz share/man/man6/rqpa-window.6.gz \
+               share/applications/rqpa.desktop share/icons/hicolor/128x128/apps/rqpa.png
+EARLIER     := share/man/man6/rqpa.6 share/man/man6/rqpa-window.6 share/rqpa/start-window
+INSTALL_DIRS := libexec/rqpa share/games/rqpa
 
 all: build
 
@@ -128,29 +129,20 @@ test-web: deps-test
 
 # Installs the game from $(BUILD): a player's build, made first when the
 # folder holds none, or the one already configured there. The window, its
-# desktop entry and its icon come along where the window is built.
+# desktop entry and its icon come along where the window is built. Files
+# of an earlier layout go; a record, wherever it is, stays.
 install: deps-play
 	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(PLAY_CONFIG)) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target rqpa_installables
-	@echo "Installing the game under $(DESTDIR)$(PREFIX)"
-	@install -d $(BIN_DIR) $(MAN6_DIR) $(GAME_SHARE)
-	@install -m 755 -s $(BUILD)/rqpa $(BIN_DIR)/rqpa
-	@install -m 644 $(BUILD)/rqpa.6 $(MAN6_DIR)/rqpa.6
-	@install -m 644 data/highscor.rqp $(GAME_SHARE)/highscor.rqp
-	@if [ -x $(BUILD)/rqpa-window ]; then \
-	    install -d $(DESKTOP_DIR) $(ICON_DIR) && \
-	    install -m 755 -s $(BUILD)/rqpa-window $(BIN_DIR)/rqpa-window && \
-	    ln -sf rqpa.6 $(MAN6_DIR)/rqpa-window.6 && \
-	    install -m 755 data/start-window $(GAME_SHARE)/start-window && \
-	    sed 's|@PREFIX@|$(PREFIX)|' data/rqpa.desktop.in >$(DESKTOP_DIR)/rqpa.desktop && \
-	    chmod 644 $(DESKTOP_DIR)/rqpa.desktop && \
-	    install -m 644 $(BUILD)/rqpa.png $(ICON_DIR)/rqpa.png; \
-	fi
+	@echo "Installing the game under $(ROOT)"
+	@DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)' --strip >/dev/null
+	@cd '$(ROOT)' && rm -f $(EARLIER)
+	@echo "Installed. Play with rqpa or rqpa-window; away from a folder with a record, the record is"
+	@echo "\$${XDG_DATA_HOME:-~/.local/share}/rqpa/highscor.rqp, made from $(PREFIX)/share/games/rqpa/highscor.rqp."
 
 uninstall:
-	@echo "Removing the game from $(DESTDIR)$(PREFIX)"
-	@rm -f $(INSTALLED)
-	@rmdir $(GAME_SHARE) 2>/dev/null || true
+	@echo "Removing the game from $(ROOT)"
+	@if [ -d '$(ROOT)' ]; then cd '$(ROOT)' && rm -f $(INSTALLED) $(EARLIER) && rmdir $(INSTALL_DIRS) 2>/dev/null; true; fi
 
 bench: deps-test build
 	scripts/run-benchmarks.sh $(BUILD)

@@ -1,0 +1,40 @@
+cmake_policy(VERSION 3.25)
+# Run as the game is installed (cmake --install, cpack): the files that
+# name the installation's folders, made for the prefix installed under,
+# then installed as any file is (DESTDIR included).
+set(prefix "${CMAKE_INSTALL_PREFIX}")
+# The launchers hold the folders' names between single quotes.
+if(prefix MATCHES "'")
+  message(FATAL_ERROR "the installation's folder may not hold a single quote: ${prefix}")
+endif()
+set(STARTER "${prefix}/${RQPA_DATA_DIR}/highscor.rqp")
+set(PREFIX "${prefix}")
+set(GAME_DIR "${prefix}/${RQPA_GAME_DIR}")
+set(PROJECT_VERSION "${RQPA_VERSION}")
+# A folder of this installation's own: two may run from one build at once.
+string(RANDOM LENGTH 12 tag)
+set(made "${RQPA_BINARY_DIR}/installing-${tag}")
+file(MAKE_DIRECTORY "${made}")
+
+foreach(PROGRAM IN LISTS RQPA_PROGRAMS)
+  set(GAME "${prefix}/${RQPA_GAME_DIR}/${PROGRAM}")
+  configure_file("${RQPA_SOURCE_DIR}/data/launcher.in" "${made}/${PROGRAM}" @ONLY)
+  file(INSTALL DESTINATION "${prefix}/${RQPA_BIN_DIR}" TYPE PROGRAM FILES "${made}/${PROGRAM}")
+endforeach()
+
+# The manual page, compressed as Debian keeps them; the window's is the
+# same page.
+configure_file("${RQPA_SOURCE_DIR}/data/rqpa.6.in" "${made}/rqpa.6" @ONLY)
+execute_process(COMMAND gzip -9nf "${made}/rqpa.6" RESULT_VARIABLE zipped)
+if(NOT zipped EQUAL 0)
+  message(FATAL_ERROR "cannot compress the manual page")
+endif()
+set(pages "${made}/rqpa.6.gz")
+if("rqpa-window" IN_LIST RQPA_PROGRAMS)
+  file(CREATE_LINK rqpa.6.gz "${made}/rqpa-window.6.gz" SYMBOLIC)
+  list(APPEND pages "${made}/rqpa-window.6.gz")
+  configure_file("${RQPA_SOURCE_DIR}/data/rqpa.desktop.in" "${made}/rqpa.desktop" @ONLY)
+  file(INSTALL DESTINATION "${prefix}/${RQPA_SHARE_DIR}/applications" TYPE FILE FILES "${made}/rqpa.desktop")
+endif()
+file(INSTALL DESTINATION "${prefix}/${RQPA_SHARE_DIR}/man/man6" TYPE FILE FILES ${pages})
+file(REMOVE_RECURSE "${made}")
