@@ -17,7 +17,7 @@ void printHelp(const ProgramText& program, std::FILE* out)
     std::string text;
     text += "Usage: ";
     text += program.name;
-    text += " [--mute]\n       ";
+    text += program.pixels ? " [--mute] [--square-pixels]\n       " : " [--mute]\n       ";
     text += program.name;
     text += " --help | --version\n\n";
     text += "A turn-based wrestling game of the Rattle's Quarry Wrestling Federation.\n";
@@ -36,8 +36,14 @@ void printHelp(const ProgramText& program, std::FILE* out)
             "copy of the starter record, share/games/rqpa/highscor.rqp under the\n"
             "installation's folder; copy that over the record to start afresh.\n\n"
             "Options:\n"
-            "  --mute     play without sound (the game keeps its timing)\n"
-            "  --help     show this help and exit\n"
+            "  --mute     play without sound (the game keeps its timing)\n";
+    if (program.pixels) {
+        text += "  --square-pixels\n"
+                "             show square pixels by whole factors, the 640x400 and 320x200\n"
+                "             screens between black bars, instead of every screen filling\n"
+                "             the 4:3 area as the old monitor showed it\n";
+    }
+    text += "  --help     show this help and exit\n"
             "  --version  show the version and exit\n\n"
             "Exit status: 0 when the game ends or is left; 1 after an error report (a\n"
             "missing record above all) or when scripted input ends before the game; 2\n"
@@ -77,6 +83,10 @@ CommandLine readCommandLine(std::span<const char* const> arguments, const Progra
         }
         if (option == "--mute") {
             line.mute = true;
+            continue;
+        }
+        if (option == "--square-pixels" && program.pixels) {
+            line.squarePixels = true;
             continue;
         }
         const std::string kind = option.starts_with("-") ? "unknown option" : "unexpected argument";

@@ -15,10 +15,14 @@ struct ProgramText {
     std::string_view name;  // "rqpa"
     std::string_view shows; // where the game is played, one paragraph
     std::string_view keys;  // the keys that leave or stop the game
+    // The program shows pixels and takes --square-pixels.
+    bool pixels = false;
 };
 
 struct CommandLine {
     bool mute = false;
+    // Whole factors with square pixels, not the monitor's 4:3 (the window).
+    bool squarePixels = false;
     // Set when the program ends without playing: after --help or
     // --version (0), or on a wrong argument (2).
     std::optional<int> status;

@@ -15,10 +15,12 @@ int main(int argc, char** argv)
     rqpa::ignoreFileSizeSignal();
     constexpr rqpa::ProgramText program{
         "rqpa-window",
-        "It plays in a window on the desktop, with the exact pixels of the old\n"
-        "screens and sound; Alt+Enter switches to full screen and back.",
+        "It plays in a window on the desktop, with the pixels of the old screens\n"
+        "filling the 4:3 area as the old monitor showed them, sharp at any size,\n"
+        "and sound; Alt+Enter switches to full screen and back.",
         "Closing the window leaves the game at once and writes nothing; Ctrl-C or\n"
-        "Ctrl-Q in the window ends it as Ctrl-C ends it in a terminal."};
+        "Ctrl-Q in the window ends it as Ctrl-C ends it in a terminal.",
+        true};
     const auto line = rqpa::readCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), program,
                                             stdout, stderr);
     if (line.status) {
@@ -30,7 +32,7 @@ int main(int argc, char** argv)
     }
     std::optional<rqpa::WindowDevice> device;
     try {
-        device.emplace(speaker);
+        device.emplace(speaker, line.squarePixels);
     } catch (const rqpa::WindowUnavailable& error) {
         std::fprintf(stderr, "rqpa-window: %s\n", error.what());
         return 1;

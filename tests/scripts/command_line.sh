@@ -54,6 +54,17 @@ for program in "${programs[@]}"; do
     rm -f "$work"/*
 done
 
+# --square-pixels is the window's: rqpa-window's help tells of it, rqpa
+# takes it for a wrong option.
+"$build/rqpa" --square-pixels >"$work/out" 2>"$work/err" </dev/null
+check "rqpa --square-pixels ends with status 2, as a wrong option" test "$?" = 2
+if [ -x "$build/rqpa-window" ]; then
+    "$build/rqpa-window" --square-pixels --help >"$work/help" 2>&1 </dev/null
+    check "rqpa-window --square-pixels --help prints the help, which tells of the option" \
+        bash -c "grep -q -- '--square-pixels' '$work/help' && grep -q '4:3' '$work/help'"
+fi
+rm -f "$work"/*
+
 # --mute plays: a scripted game to its end through the stream device.
 cp "$source/data/highscor.rqp" "$work/"
 printf 'y\nAnn\n30\n' | "$build/rqpa" --mute >"$work/out" 2>"$work/err"

@@ -116,7 +116,7 @@ for setting in "" "XDG_RUNTIME_DIR=$work" "XDG_RUNTIME_DIR=relative" "WAYLAND_DI
 done
 
 # --- the X server: a free display number, told through a file descriptor ---
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -169,15 +169,87 @@ x.XFlush(display)
 x.XCloseDisplay(display)
 PYTHON
 
+# Measures in a screenshot, from the brightness of its pixels (lit: at
+# least half the light grey's):
+#   outlines SHOT X Y W H: every one-pixel row of the 4-colour title's three
+#     outlines, drawn in the area X,Y WxH, is 4 or 5 output rows thick all
+#     along its length (a 320x200 picture at 1280x960 has 4.8 rows a row);
+#   text SHOT X Y W H ROWS: the first ROWS rows of 8x16 glyphs of a text
+#     screen in that area are all of one height and one pitch, within a row.
+cat >"$work/measure.py" <<'PYTHON'
+import subprocess, sys
+what, shot = sys.argv[1], sys.argv[2]
+x0, y0, w, h = (int(v) for v in sys.argv[3:7])
+size = subprocess.run(["identify", "-format", "%w %h", shot], capture_output=True, text=True, check=True).stdout
+width, height = (int(v) for v in size.split())
+gray = subprocess.run(["convert", shot, "-colorspace", "gray", "-depth", "8", "gray:-"], capture_output=True,
+                      check=True).stdout
+if x0 < 0 or y0 < 0 or x0 + w > width or y0 + h > height:
+    sys.exit("the area %d,%d %dx%d is not all in the %dx%d screenshot" % (x0, y0, w, h, width, height))
+lit = lambda x, y: gray[y * width + x] >= 85
+if what == "outlines":
+    # (picture row, first and last picture column) of each horizontal line
+    lines = [(1, 1, 311), (191, 1, 311), (10, 10, 300), (180, 10, 300), (20, 20, 290), (170, 20, 290)]
+    worst = None
+    for row, first, last in lines:
+        top = y0 + (row - 1) * h // 200
+        bottom = y0 + -(-(row + 2) * h // 200)
+        for x in range(x0 + -(-(first + 1) * w // 320), x0 + last * w // 320):
+            thick = sum(1 for y in range(top, bottom) if lit(x, y))
+            if thick not in (4, 5) and worst is None:
+                worst = "row %d is %d rows thick at x=%d" % (row, thick, x)
+    if worst:
+        sys.exit(worst)
+    print("all six outline rows are 4 or 5 rows thick all along")
+elif what == "text":
+    rows = int(sys.argv[7])
+    tops, heights = [], []
+    for r in range(rows):
+        band = range(y0 + r * h // 25, y0 + (r + 1) * h // 25)
+        ys = [y for y in band if any(lit(x, y) for x in range(x0, x0 + w))]
+        if not ys:
+            sys.exit("no glyphs in row %d" % (r + 1))
+        tops.append(ys[0] - y0 - r * h / 25)
+        heights.append(ys[-1] - ys[0] + 1)
+    if max(heights) - min(heights) > 1 or max(tops) - min(tops) > 1:
+        sys.exit("glyph heights %s, offsets %s" % (heights, [round(t, 1) for t in tops]))
+    print("%d rows of glyphs %d to %d rows high, one pitch" % (rows, min(heights), max(heights)))
+PYTHON
+
+measure() { # WHAT ARGS...: passes or fails with what measure.py says
+    local said
+    if said=$(python3 "$work/measure.py" "$@" 2>&1); then
+        pass "$said"
+    else
+        fail "$said ($2)"
+    fi
+}
+
+# Light grey, or near it after the linear step, at the middle of picture
+# pixel (x, y).
+expect_lit() { # X Y PW PH WHAT
+    local got
+    got=$(colour_at "$1" "$2" "$3" "$4")
+    if [ $((16#${got:0:2})) -ge $((0xAA / 2)) ]; then
+        pass "$5 ($1, $2) is lit ($got)"
+    else
+        fail "$5 ($1, $2) is $got, not lit ($shot)"
+    fi
+}
+
 # --- one run of the game ---
 run=
 wid=
-start_game() { # NAME
+square=0
+start_game() { # NAME [OPTION...]: --square-pixels sets `square`
     run=$work/$1
+    shift
+    square=0
+    case " $* " in *" --square-pixels "*) square=1 ;; esac
     mkdir -p "$run"
     cp "$source/data/highscor.rqp" "$run/"
     (cd "$run" && exec env SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$run.raw" LSAN_OPTIONS="$lsan_options" \
-        "$game" >"$run/out" 2>"$run/err") &
+        "$game" "$@" >"$run/out" 2>"$run/err") &
     game_pid=$!
     wid=$(timeout 20 xdotool search --sync --name '^RQPA$' | head -n1)
     if [ -z "$wid" ]; then
@@ -219,9 +291,10 @@ take() { # NAME
 }
 
 # Where the window device puts a picture PW x PH pixels large (the mode's
-# own size): the largest whole multiple of 640x480 that fits the window sets
-# the factor; 200-row pictures are doubled in height, every picture is 640
-# wide; centred. Sets area_x, area_y, area_w, area_h.
+# own size), centred. By default every picture fills the largest 4:3 area
+# of the window. With square pixels the largest whole multiple of 640x480
+# that fits the window sets the factor; 200-row pictures are doubled in
+# height, every picture is 640 wide. Sets area_x, area_y, area_w, area_h.
 scale=1 area_x=0 area_y=0 area_w=640 area_h=480
 measure_window() {
     eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -230,8 +303,16 @@ measure_window() {
 }
 place() { # PW PH
     local shown_h=$(($2 <= 240 ? 2 * $2 : $2))
-    area_w=$((640 * scale))
-    area_h=$((shown_h * scale))
+    if [ "$square" = 0 ]; then
+        if [ $((WIDTH * 3)) -le $((HEIGHT * 4)) ]; then
+            area_w=$WIDTH area_h=$((WIDTH * 3 / 4))
+        else
+            area_w=$((HEIGHT * 4 / 3)) area_h=$HEIGHT
+        fi
+    else
+        area_w=$((640 * scale))
+        area_h=$((shown_h * scale))
+    fi
     area_x=$(((WIDTH - area_w) / 2))
     area_y=$(((HEIGHT - area_h) / 2))
 }
@@ -299,8 +380,8 @@ expect_cell() { # ROW COLUMN CW CH PW PH RGB WHAT
     esac
 }
 
-# === Run 1: the 16-colour path ===
-start_game vga
+# === Run 1: the 16-colour path, with square pixels ===
+start_game vga --square-pixels
 echo "window ${WIDTH}x${HEIGHT}, picture at ${area_x},${area_y} size ${area_w}x${area_h}"
 if [ $((area_w % 640)) -eq 0 ] && [ "$area_w" -ge 640 ]; then
     pass "the window opens at a whole factor ($((area_w / 640)))"
@@ -422,15 +503,24 @@ if wait_for_colour 06-title-4 1 1 320 200 AAAAAA 10; then
     expect_corner 0 0 320 200 000000 "outside the outlines:"
     expect_cell 5 1 8 8 320 200 AAAAAA "the 4-colour title line"
     expect_cell 8 11 8 8 320 200 AAAAAA "the 4-colour game's name"
+    # The 320x200 picture fills the whole 4:3 window, 4.8 rows a row.
+    place 320 200
+    if [ "$area_x,$area_y,$area_w,$area_h" = "0,0,$WIDTH,$HEIGHT" ] && [ $((WIDTH * 3)) = $((HEIGHT * 4)) ]; then
+        pass "the 4-colour title fills the 4:3 window with no bars"
+    else
+        fail "the 4-colour title's area $area_x,$area_y ${area_w}x$area_h in a ${WIDTH}x$HEIGHT window"
+    fi
+    measure outlines "$shot" "$area_x" "$area_y" "$area_w" "$area_h"
 
-    # A window resized to no whole factor: the picture stays 640x480, centred.
+    # A window resized to another shape: the picture fills the largest 4:3
+    # area, centred, between bars.
     xdotool windowsize "$wid" 1000 600
     sleep 1
     measure_window
     take 07-title-4-resized
     if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 600 ]; then
-        expect_corner 1 1 320 200 AAAAAA "after the resize, the outer outline's"
-        expect_corner 311 191 320 200 AAAAAA "after the resize, the outer outline's"
+        expect_lit 1 1 320 200 "after the resize, the outer outline's corner"
+        expect_lit 311 191 320 200 "after the resize, the outer outline's corner"
         bar=$(convert "$shot" -format "%[hex:p{$((area_x / 2)),300}]" info:)
         if [ "$bar" = 000000 ] && [ "$area_x" -gt 0 ]; then
             pass "black bars beside the picture after the resize"
@@ -503,13 +593,54 @@ expect_quiet_quit "Ctrl-C in the window" 130
 start_question ctrl-q
 type_line y
 if wait_for_colour ctrl-q-title 1 1 640 480 FF5555 10; then
+    # At 1280x960 the 16-colour title is pixel-exact: as with square pixels.
+    sleep 0.5
+    take ctrl-q-title
+    differing=$(compare -metric AE "$shots/02-title-16.png" "$shot" null: 2>&1)
+    if [ "$differing" = 0 ]; then
+        pass "the 16-colour title at 1280x960 is pixel for pixel the square-pixel one"
+    else
+        fail "the 16-colour title at 1280x960 differs from the square-pixel one in $differing pixels ($shot)"
+    fi
     xdotool key ctrl+q
     expect_quiet_quit "Ctrl-Q in the window during the title tune" 130
 else
     fail "the 16-colour title did not appear before Ctrl-Q"
 fi
 
-# === Run 7: closed during the 4-colour announcement's pause ===
+# === Run 7: a full text screen in a maximised browser's shape ===
+# Every wrong answer asks again on the next row, until the question fills
+# the text window's 24 rows; at 1920x969 each of the 640x400 picture's rows
+# of glyphs is 38.76 rows high.
+start_question text
+for _ in $(seq 24); do
+    xdotool type --delay 20 -- x
+    xdotool key Return
+done
+xdotool windowmove "$wid" 0 0
+xdotool windowsize "$wid" 1920 969
+for _ in $(seq 50); do
+    measure_window
+    [ "$WIDTH" = 1920 ] && [ "$HEIGHT" = 969 ] && break
+    sleep 0.1
+done
+if [ "$WIDTH" = 1920 ] && [ "$HEIGHT" = 969 ]; then
+    place 640 400
+    # The answers are in once the last row's question shows.
+    if wait_for_cell_colour text-rows 24 1 8 16 640 400 AAAAAA 10; then
+        sleep 0.3
+        take text-rows
+        measure text "$shot" "$area_x" "$area_y" "$area_w" "$area_h" 24
+    else
+        fail "the questions did not reach the text window's last row ($shot)"
+    fi
+else
+    fail "the window did not take the size 1920x969 (${WIDTH}x${HEIGHT})"
+fi
+kill -TERM "$game_pid"
+expect_quiet_quit "SIGTERM at the full text screen" 143
+
+# === Run 8: closed during the 4-colour announcement's pause ===
 start_question pause
 type_line n
 if wait_for_cell_colour pause-creation 2 5 8 16 640 400 55FFFF 15; then

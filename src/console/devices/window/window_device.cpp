@@ -102,6 +102,46 @@ void leaveOutUnreachableWayland()
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
 }
 
+// True when `renderer` is OpenGL drawn by the processor (Mesa's llvmpipe or
+// softpipe, as under a display with no graphics driver), which costs many
+// times SDL's own software renderer for the same picture.
+bool rasterisedInSoftware(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        !std::string_view(info.name).starts_with("opengl")) {
+        return false;
+    }
+    // The renderer's context is current once it is made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view rasteriser = reinterpret_cast<const char*>(name);
+    return rasteriser.find("llvmpipe") != std::string_view::npos ||
+           rasteriser.find("softpipe") != std::string_view::npos ||
+           rasteriser.find("Software Rasterizer") != std::string_view::npos;
+}
+
+// The accelerated renderer where there is a real one; SDL's software
+// renderer where there is none, or where the only one is OpenGL drawn by the
+// processor. SDL_RENDER_DRIVER, where set, has the last word.
+SDL_Renderer* openRenderer(SDL_Window* window)
+{
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer != nullptr && std::getenv("SDL_RENDER_DRIVER") == nullptr && rasterisedInSoftware(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return renderer;
+}
+
 } // namespace
 
 WindowDevice::SignalWatch::SignalWatch()
@@ -165,7 +205,8 @@ void WindowDevice::Destroy::operator()(SDL_Window* window) const { SDL_DestroyWi
 void WindowDevice::Destroy::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
 void WindowDevice::Destroy::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 
-WindowDevice::WindowDevice(const SpeakerOpener& openSpeaker) : start_(std::chrono::steady_clock::now())
+WindowDevice::WindowDevice(const SpeakerOpener& openSpeaker, bool squarePixels)
+    : start_(std::chrono::steady_clock::now()), squarePixels_(squarePixels)
 {
     int scale = 1;
     SDL_Rect usable{};
@@ -178,10 +219,7 @@ WindowDevice::WindowDevice(const SpeakerOpener& openSpeaker) : start_(std::chron
         throw sdlFailure("cannot open the window");
     }
     SDL_SetWindowMinimumSize(window_.get(), kDisplayWidth / 2, kDisplayHeight / 2);
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    if (!renderer_) {
-        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-    }
+    renderer_.reset(openRenderer(window_.get()));
     if (!renderer_) {
         throw sdlFailure("cannot draw in the window");
     }
@@ -220,7 +258,13 @@ void WindowDevice::show(const Screen& screen)
         pacer_.drop();
         return;
     }
-    if (picture_.update(screen)) {
+    if (!picture_.update(screen)) {
+        // What the window shows is the screen already (a redraw follows
+        // every change of the window's own).
+        pacer_.shown(at);
+        return;
+    }
+    {
         const Picture& picture = picture_.picture();
         if (!texture_ || textureWidth_ != picture.width || textureHeight_ != picture.height) {
             texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -230,13 +274,22 @@ void WindowDevice::show(const Screen& screen)
             }
             textureWidth_ = picture.width;
             textureHeight_ = picture.height;
+            stepWhole_ = true;
         }
-        if (texture_) {
-            SDL_UpdateTexture(texture_.get(), nullptr, picture.pixels.data(),
-                              picture.width * static_cast<int>(sizeof(std::uint32_t)));
+        // Only the rows that changed go to the texture, and on to the
+        // sharp step.
+        for (const RowSpan& rows : picture_.changedRows()) {
+            const SDL_Rect rect{0, rows.top, picture.width, rows.bottom - rows.top};
+            if (texture_) {
+                SDL_UpdateTexture(texture_.get(), &rect,
+                                  &picture.pixels[static_cast<std::size_t>(rows.top) * static_cast<std::size_t>(picture.width)],
+                                  picture.width * static_cast<int>(sizeof(std::uint32_t)));
+            }
+            stepRows_.push_back(rows);
         }
     }
     redraw();
+    ++framesShown_;
     pacer_.shown(at);
 }
 
@@ -248,14 +301,80 @@ void WindowDevice::redraw()
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-    const PictureLayout area = pictureLayout(width, height, textureWidth_, textureHeight_, true);
+    const PictureLayout layout = pictureLayout(width, height, textureWidth_, textureHeight_, squarePixels_);
+    SDL_Texture* shown = texture_.get();
+    if (shown != nullptr && !exactLayout(layout, textureWidth_, textureHeight_)) {
+        // Sharp at any size: the picture first goes by whole factors, pixel
+        // for pixel, to the step texture, which is then filtered down to the
+        // area. Only the rows that changed are copied to the step.
+        const int stepWidth = textureWidth_ * layout.scaleX;
+        const int stepHeight = textureHeight_ * layout.scaleY;
+        if (!step_ || stepWidth_ != stepWidth || stepHeight_ != stepHeight) {
+            step_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, stepWidth,
+                                          stepHeight));
+            if (step_) {
+                SDL_SetTextureScaleMode(step_.get(), SDL_ScaleModeLinear);
+            }
+            stepWidth_ = stepWidth;
+            stepHeight_ = stepHeight;
+            stepWhole_ = true;
+        }
+        if (step_ && SDL_SetRenderTarget(renderer_.get(), step_.get()) == 0) {
+            if (stepWhole_) {
+                SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+            } else {
+                for (const RowSpan& rows : stepRows_) {
+                    const SDL_Rect from{0, rows.top, textureWidth_, rows.bottom - rows.top};
+                    const SDL_Rect to{0, rows.top * layout.scaleY, stepWidth, (rows.bottom - rows.top) * layout.scaleY};
+                    SDL_RenderCopy(renderer_.get(), texture_.get(), &from, &to);
+                }
+            }
+            SDL_SetRenderTarget(renderer_.get(), nullptr);
+            shown = step_.get();
+            stepWhole_ = false;
+        }
+    } else {
+        // The step texture, unused, falls behind the picture.
+        stepWhole_ = true;
+    }
+    stepRows_.clear();
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
-    if (texture_) {
-        const SDL_Rect target{area.x, area.y, area.width, area.height};
-        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    if (shown != nullptr) {
+        const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
+        SDL_RenderCopy(renderer_.get(), shown, nullptr, &target);
     }
     SDL_RenderPresent(renderer_.get());
+}
+
+std::pair<int, int> WindowDevice::outputSize() const
+{
+    int width = 0;
+    int height = 0;
+    if (renderer_) {
+        SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    }
+    return {width, height};
+}
+
+void WindowDevice::resize(int width, int height)
+{
+    SDL_SetWindowSize(window_.get(), width, height);
+    // The window takes its new size once the window system says so.
+    for (int turn = 0; turn < kClosingTurns && outputSize() != std::pair{width, height}; ++turn) {
+        SDL_PumpEvents();
+        SDL_Delay(kClosingTurnMs);
+    }
+    redraw();
+}
+
+std::string WindowDevice::rendererName() const
+{
+    SDL_RendererInfo info{};
+    if (!renderer_ || SDL_GetRendererInfo(renderer_.get(), &info) != 0 || info.name == nullptr) {
+        return {};
+    }
+    return info.name;
 }
 
 std::optional<Key> WindowDevice::pollKey()
@@ -358,6 +477,11 @@ void WindowDevice::handle(const SDL_Event& event)
             break;
         }
         break;
+    case SDL_RENDER_TARGETS_RESET:
+        // The step texture lost what it held.
+        stepWhole_ = true;
+        redraw();
+        break;
     case SDL_KEYDOWN: {
         const SDL_Keycode keycode = event.key.keysym.sym;
         const bool enter = keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER;
@@ -412,6 +536,7 @@ void WindowDevice::closeWindow()
             SDL_Delay(kClosingTurnMs);
         }
     }
+    step_.reset();
     texture_.reset();
     renderer_.reset();
     window_.reset();

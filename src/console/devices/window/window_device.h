@@ -1,9 +1,10 @@
 #pragma once
 // The window device: the game in an SDL2 window on a desktop. The screen
-// model is shown pixel for pixel in the console's colours with the glyphs
-// built into the program, scaled by whole factors where the window allows so
-// that every pixel row is as high as the next: mode 12 fills the 4:3 area,
-// the 16:10 modes show 640x400 with bars above and below. Keys come from
+// model is shown in the console's colours with the glyphs built into the
+// program, as the old monitor showed it: every mode fills the largest 4:3
+// area of the window, sharp at any size (whole factors pixel for pixel, then
+// filtered down to the area); or, by choice, with square pixels by whole
+// factors, the 16:10 modes between black bars. Keys come from
 // SDL's key and text events, notes go to the speaker.
 //
 // Closing the window is the player's own way out: the device reports it to
@@ -29,7 +30,10 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -46,8 +50,10 @@ struct WindowUnavailable : std::runtime_error {
 class WindowDevice final : public Device, private PacedOutput {
 public:
     // Opens the window in the start-up text mode, with the speaker
-    // `openSpeaker` makes (none: silent). Throws WindowUnavailable.
-    explicit WindowDevice(const SpeakerOpener& openSpeaker = {});
+    // `openSpeaker` makes (none: silent), showing every mode in the 4:3
+    // area or, with `squarePixels`, by whole factors with square pixels.
+    // Throws WindowUnavailable.
+    explicit WindowDevice(const SpeakerOpener& openSpeaker = {}, bool squarePixels = false);
     ~WindowDevice() override;
     WindowDevice(const WindowDevice&) = delete;
     WindowDevice& operator=(const WindowDevice&) = delete;
@@ -63,6 +69,14 @@ public:
     // watch, even one that came while nothing took events (the record
     // being written).
     std::optional<int> leaving() const override;
+    // The frames shown so far, and the name of the renderer that draws
+    // them (for the benchmarks).
+    std::uint64_t framesShown() const { return framesShown_; }
+    std::string rendererName() const;
+    // The window's drawable size in pixels, and a new size for the window
+    // (as a player's resizing gives it).
+    std::pair<int, int> outputSize() const;
+    void resize(int width, int height);
     // Closes the window, then writes the final words to the standard output
     // and the notice to the standard error, for a game started from a shell.
     void end(const Ending& ending) override;
@@ -121,7 +135,10 @@ private:
     SdlSession session_;
     std::unique_ptr<SDL_Window, Destroy> window_;
     std::unique_ptr<SDL_Renderer, Destroy> renderer_;
+    // The picture at its own size, and the step texture of whole factors
+    // of it that is filtered down to the window's area.
     std::unique_ptr<SDL_Texture, Destroy> texture_;
+    std::unique_ptr<SDL_Texture, Destroy> step_;
     // Opened after SDL's video, closed before SDL is given back.
     std::unique_ptr<Speaker> speaker_;
 
@@ -129,6 +146,13 @@ private:
     ScreenPicture picture_;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
+    bool squarePixels_ = false;
+    int stepWidth_ = 0;
+    int stepHeight_ = 0;
+    // What the step texture lacks of the picture: all of it, or these rows.
+    bool stepWhole_ = true;
+    std::vector<RowSpan> stepRows_;
+    std::uint64_t framesShown_ = 0;
     FramePacer pacer_;
     // The keys of the last key or text event, until the console takes them.
     std::deque<Key> keys_;
