@@ -1,8 +1,10 @@
 // Draws the desktop icon from the game's own 16-colour title, so the icon is
 // never out of step with the game and needs no picture kept beside it.
 //
-//   make_icon OUTPUT.png RECORD_FOLDER
+//   make_icon OUTPUT.png RECORD_FOLDER [SIZE]
 //
+// SIZE (128 unless given, a multiple of 64) is the icon's width and height:
+// the window's icon at 128, the page's at 192 and 512, one drawing at each.
 // The title is run over a headless device that answers the display question
 // with "y" (RECORD_FOLDER holds the record its banner reads), and its screen
 // is rendered as the window renders it. The icon takes the three outlines'
@@ -19,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,7 +60,9 @@ private:
     Instant now_{};
 };
 
-constexpr int kSize = 128;
+constexpr int kDefaultSize = 128;
+// The drawing is made of units of 1/64 of the icon's side.
+constexpr int kUnits = 64;
 // Where the title has them: the outlines' top-left corners and the game's
 // name "RQPA-THE VIDEO GAME" at row 7, column 27 (cells of 8x16).
 constexpr std::array<std::array<int, 2>, 3> kOutlineCorners{{{1, 1}, {25, 20}, {50, 40}}};
@@ -65,24 +70,26 @@ constexpr int kNameX = 26 * 8;
 constexpr int kNameY = 6 * 16;
 constexpr int kNameWidth = 4 * 8; // "RQPA"
 constexpr int kNameHeight = 16;
-// The icon's outlines: inset from the edge, and as thick as a doubled pixel.
-constexpr std::array<int, 3> kInsets{4, 14, 24};
-constexpr int kLine = 2;
-constexpr int kGlyphScale = 2;
+// The icon's outlines in units: inset from the edge, and one unit thick; a
+// pixel of the title's glyphs takes a unit.
+constexpr std::array<int, 3> kInsets{2, 7, 12};
 
 struct Image {
-    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kSize * kSize, 0);
-    void set(int x, int y, std::uint32_t rgb) { pixels[static_cast<std::size_t>(y * kSize + x)] = rgb; }
+    explicit Image(int side) : size(side), pixels(static_cast<std::size_t>(side * side), 0) {}
+    void set(int x, int y, std::uint32_t rgb) { pixels[static_cast<std::size_t>(y * size + x)] = rgb; }
+    int size;
+    std::vector<std::uint32_t> pixels;
 };
 
-void outline(Image& image, int inset, std::uint32_t rgb)
+void outline(Image& image, int inset, int line, std::uint32_t rgb)
 {
-    for (int a = inset; a < kSize - inset; ++a) {
-        for (int t = 0; t < kLine; ++t) {
+    const int size = image.size;
+    for (int a = inset; a < size - inset; ++a) {
+        for (int t = 0; t < line; ++t) {
             image.set(a, inset + t, rgb);
-            image.set(a, kSize - 1 - inset - t, rgb);
+            image.set(a, size - 1 - inset - t, rgb);
             image.set(inset + t, a, rgb);
-            image.set(kSize - 1 - inset - t, a, rgb);
+            image.set(size - 1 - inset - t, a, rgb);
         }
     }
 }
@@ -106,10 +113,10 @@ void chunk(std::string& png, const char* type, const std::string& data)
 std::string png(const Image& image)
 {
     std::string raw;
-    for (int y = 0; y < kSize; ++y) {
+    for (int y = 0; y < image.size; ++y) {
         raw.push_back(0); // no filter
-        for (int x = 0; x < kSize; ++x) {
-            const std::uint32_t rgb = image.pixels[static_cast<std::size_t>(y * kSize + x)];
+        for (int x = 0; x < image.size; ++x) {
+            const std::uint32_t rgb = image.pixels[static_cast<std::size_t>(y * image.size + x)];
             raw.push_back(static_cast<char>((rgb >> 16) & 0xFF));
             raw.push_back(static_cast<char>((rgb >> 8) & 0xFF));
             raw.push_back(static_cast<char>(rgb & 0xFF));
@@ -123,8 +130,8 @@ std::string png(const Image& image)
     }
     packed.resize(packedSize);
     std::string header;
-    bigEndian(header, kSize);
-    bigEndian(header, kSize);
+    bigEndian(header, static_cast<std::uint32_t>(image.size));
+    bigEndian(header, static_cast<std::uint32_t>(image.size));
     header += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
     std::string file = "\x89PNG\r\n\x1a\n";
     chunk(file, "IHDR", header);
@@ -137,10 +144,12 @@ std::string png(const Image& image)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_icon OUTPUT.png RECORD_FOLDER\n");
+    const int size = argc == 4 ? std::atoi(argv[3]) : kDefaultSize;
+    if ((argc != 3 && argc != 4) || size < kUnits || size % kUnits != 0 || size > 4096) {
+        std::fprintf(stderr, "usage: make_icon OUTPUT.png RECORD_FOLDER [SIZE, a multiple of %d]\n", kUnits);
         return 2;
     }
+    const int unit = size / kUnits;
     TitleDevice device;
     Console console(device, ConsoleOptions{argv[2], {}});
     GameState state;
@@ -157,15 +166,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Image icon;
+    Image icon(size);
     for (std::size_t i = 0; i < kInsets.size(); ++i) {
-        outline(icon, kInsets[i], title.at(kOutlineCorners[i][0], kOutlineCorners[i][1]));
+        outline(icon, kInsets[i] * unit, unit, title.at(kOutlineCorners[i][0], kOutlineCorners[i][1]));
     }
-    const int left = (kSize - kNameWidth * kGlyphScale) / 2;
-    const int top = (kSize - kNameHeight * kGlyphScale) / 2;
-    for (int y = 0; y < kNameHeight * kGlyphScale; ++y) {
-        for (int x = 0; x < kNameWidth * kGlyphScale; ++x) {
-            icon.set(left + x, top + y, title.at(kNameX + x / kGlyphScale, kNameY + y / kGlyphScale));
+    const int left = (size - kNameWidth * unit) / 2;
+    const int top = (size - kNameHeight * unit) / 2;
+    for (int y = 0; y < kNameHeight * unit; ++y) {
+        for (int x = 0; x < kNameWidth * unit; ++x) {
+            icon.set(left + x, top + y, title.at(kNameX + x / unit, kNameY + y / unit));
         }
     }
 
