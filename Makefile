@@ -22,7 +22,9 @@ PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev zlib1g-dev console-setup-
 # drive Debian's Chromium with puppeteer-core from npm. A Node.js from outside
 # Debian brings its own npm, which Debian's npm would replace, so npm is asked
 # for only where there is none.
-WEB_PACKAGES := cmake g++ make zlib1g-dev console-setup-linux emscripten nodejs python3
+# The page's icons are drawn by the game's icon tool, built for this machine
+# with the game's own build, which needs SDL2 and pkg-config.
+WEB_PACKAGES := cmake g++ make zlib1g-dev console-setup-linux emscripten nodejs python3 pkg-config libsdl2-dev
 WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium $(if $(shell command -v npm 2>/dev/null),,npm)
 TEST_PACKAGES := $(PLAY_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xdotool imagemagick \
                  x11-apps python3 man-db desktop-file-utils clang libclang-rt-14-dev $(WEB_TEST_PACKAGES)
@@ -112,7 +114,7 @@ web: deps-web
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(WEB_CONFIG) >$(WEB_BUILD)/build.log 2>&1 \
 		|| { cat $(WEB_BUILD)/build.log; exit 1; }
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) >>$(WEB_BUILD)/build.log 2>&1 || { cat $(WEB_BUILD)/build.log; exit 1; }
-	@echo "The page is $(WEB_BUILD)/index.html with index.js and index.wasm. Serve the folder over HTTP"
+	@echo "The page is $(WEB_BUILD)/index.html with index.js, index.wasm, sw.js, its manifest and icons. Serve the folder over HTTP"
 	@echo "(make play-web, or python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)) and open it in a browser."
 
 # Ctrl-C stops the server, and reaches make too: as with make play, the

@@ -56,12 +56,13 @@ export function webBuild() {
     return folder;
 }
 
-// python3's http.server on 127.0.0.1 at a port the system picks.
-export async function startServer(folder) {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder], {
+// python3's http.server on 127.0.0.1 at `port`, or one the system picks.
+export async function startServer(folder, port = 0) {
+    const server = spawn('python3', ['-u', '-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory',
+        folder], {
         stdio: ['ignore', 'pipe', 'pipe'],
     });
-    const port = await new Promise((resolve, reject) => {
+    const served = await new Promise((resolve, reject) => {
         let seen = '';
         server.stdout.on('data', (chunk) => {
             seen += chunk;
@@ -75,9 +76,13 @@ export async function startServer(folder) {
     });
     server.stderr.resume(); // its request log
     return {
-        url: `http://127.0.0.1:${port}/`,
+        url: `http://127.0.0.1:${served}/`,
+        port: served,
+        // Resolves once the server has gone and its port is free.
         stop() {
+            const gone = new Promise((resolve) => server.once('exit', resolve));
             server.kill();
+            return gone;
         },
     };
 }

@@ -266,6 +266,12 @@ var rqpaPage = (() => {
             startSoundSwitch();
             rqpaInput.start(canvas, document.getElementById('typing'), deliver);
             window.addEventListener('resize', layout);
+            // The page's files are kept for the next visit, network or not
+            // (sw.js); a page opened from a file or over plain HTTP from
+            // another machine is not a secure context and goes without.
+            if ('serviceWorker' in navigator && window.isSecureContext) {
+                navigator.serviceWorker.register('sw.js').catch(() => {});
+            }
             if (window.visualViewport) {
                 window.visualViewport.addEventListener('resize', followVisibleArea);
             }
