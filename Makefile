@@ -9,6 +9,7 @@
 # Each installs what a fresh Debian machine lacks first.
 #   make install / make uninstall   PREFIX (default /usr/local) and DESTDIR;
 #                  a player's record is never touched
+#   make deb       a Debian package of the same installation
 
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
@@ -27,7 +28,7 @@ PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev zlib1g-dev console-setup-
 WEB_PACKAGES := cmake g++ make zlib1g-dev console-setup-linux emscripten nodejs python3 pkg-config libsdl2-dev
 WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium $(if $(shell command -v npm 2>/dev/null),,npm)
 TEST_PACKAGES := $(PLAY_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xdotool imagemagick \
-                 x11-apps python3 man-db desktop-file-utils clang libclang-rt-14-dev $(WEB_TEST_PACKAGES)
+                 x11-apps python3 man-db desktop-file-utils dpkg-dev file lintian clang libclang-rt-14-dev $(WEB_TEST_PACKAGES)
 
 # The test and CI builds: everything, with warnings as errors. A player's
 # build (make play, make install) leaves the tests, the benchmarks and
@@ -35,7 +36,7 @@ TEST_PACKAGES := $(PLAY_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux 
 TEST_CONFIG := -DBUILD_TESTING=ON -DRQPA_BENCH=ON -DRQPA_WERROR=ON
 PLAY_CONFIG := -DBUILD_TESTING=OFF -DRQPA_BENCH=OFF -DRQPA_WERROR=OFF
 
-.PHONY: all build play play-window test test-release test-asan deps-play deps-test deps-web bench clean install uninstall test-web web play-web
+.PHONY: all build play play-window deb test test-release test-asan deps-play deps-test deps-web bench clean install uninstall test-web web play-web
 
 # Where make install puts the game: $(DESTDIR)$(PREFIX)/bin and the rest
 # (cmake/Install.cmake). Uninstalling removes the package's files, those of
@@ -44,11 +45,11 @@ PLAY_CONFIG := -DBUILD_TESTING=OFF -DRQPA_BENCH=OFF -DRQPA_WERROR=OFF
 PREFIX      ?= /usr/local
 DESTDIR     ?=
 ROOT        := $(DESTDIR)$(PREFIX)
-INSTALLED   := bin/rqpa bin/rqpa-window libexec/rqpa/rqpa libexec/rqpa/rqpa-window \
-               share/games/rqpa/highscor.rqp share/man/man6/rqpa.6.gz share/man/man6/rqpa-window.6.gz \
+INSTALLED   := bin/rqpa bin/rqpa-window games/rqpa games/rqpa-window libexec/rqpa/rqpa libexec/rqpa/rqpa-window \
+               share/doc/rqpa/copyright share/doc/rqpa/changelog.gz share/games/rqpa/highscor.rqp share/man/man6/rqpa.6.gz share/man/man6/rqpa-window.6.gz \
                share/applications/rqpa.desktop share/icons/hicolor/128x128/apps/rqpa.png
 EARLIER     := share/man/man6/rqpa.6 share/man/man6/rqpa-window.6 share/rqpa/start-window
-INSTALL_DIRS := libexec/rqpa share/games/rqpa
+INSTALL_DIRS := libexec/rqpa share/doc/rqpa share/games/rqpa
 
 all: build
 
@@ -145,6 +146,19 @@ install: deps-play
 uninstall:
 	@echo "Removing the game from $(ROOT)"
 	@if [ -d '$(ROOT)' ]; then cd '$(ROOT)' && rm -f $(INSTALLED) $(EARLIER) && rmdir $(INSTALL_DIRS) 2>/dev/null; true; fi
+
+# A Debian package of the game, from $(BUILD) as make install takes it, into
+# $(DEB_DIR): rqpa_VERSION_ARCH.deb.
+DEB_PACKAGES := $(PLAY_PACKAGES) dpkg-dev file
+DEB_DIR     ?= $(BUILD)
+deb:
+	@scripts/install-packages.sh $(DEB_PACKAGES)
+	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(PLAY_CONFIG)) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target rqpa_installables
+	@mkdir -p '$(DEB_DIR)'
+	@cd '$(BUILD)' && cpack -B '$(abspath $(DEB_DIR))' >'$(abspath $(DEB_DIR))/cpack.log' 2>&1 || { cat '$(abspath $(DEB_DIR))/cpack.log'; exit 1; }
+	@rm -rf '$(abspath $(DEB_DIR))/_CPack_Packages'
+	@echo "The package is $$(ls '$(abspath $(DEB_DIR))'/rqpa_*.deb)"
 
 bench: deps-test build
 	scripts/run-benchmarks.sh $(BUILD)

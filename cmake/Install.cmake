@@ -1,11 +1,13 @@
 # What an installation holds, for `make install` (cmake --install) and the
 # Debian package (cpack) alike. Under the prefix:
-#   bin/rqpa, bin/rqpa-window        the launchers (data/launcher.in)
+#   bin/rqpa, bin/rqpa-window        the launchers (data/launcher.in); under
+#                                    /usr, games/ as Debian keeps games
 #   libexec/rqpa/                    the games they start
 #   share/games/rqpa/highscor.rqp    the starter record, the package's own:
 #                                    never a folder the game plays in
 #   share/man/man6/                  the manual page, for both programs
 #   share/applications/, share/icons/   the window's desktop entry and icon
+#   share/doc/rqpa/                  the copyright and the changelog
 # The launchers, the manual page and the desktop entry name the folders of
 # the prefix they are installed under, so they are made as they are
 # installed (cmake/InstallNamed.cmake), whatever prefix the build was
@@ -41,3 +43,29 @@ add_dependencies(rqpa_installables ${rqpa_programs})
 if(TARGET rqpa_icon)
   add_dependencies(rqpa_installables rqpa_icon)
 endif()
+
+# make deb: the same installation as a Debian package, under /usr. The
+# libraries the programs link give the dependencies (dpkg-shlibdeps); the
+# terminal game opens SDL2 only to sound, so SDL2 is recommended.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rqpa)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "RQPA developers <rqpa@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn-based professional-wrestling game in the DOS manner")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Create a wrestler of the Rattle's Quarry Wrestling Federation and climb a
+ladder of seven opponents, one main event at a time, while two announcers
+call every move from ringside. A defeat ends the run, and the furthest run
+is kept in a score record of the player's own.
+
+It plays full screen in a terminal with colours and sound, as plain text
+for scripts and screen readers, and in a window with the exact pixels of
+the old screens.")
+include(CPack)

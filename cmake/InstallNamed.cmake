@@ -16,10 +16,16 @@ string(RANDOM LENGTH 12 tag)
 set(made "${RQPA_BINARY_DIR}/installing-${tag}")
 file(MAKE_DIRECTORY "${made}")
 
+# Under /usr, as Debian keeps games, the commands go in /usr/games.
+set(commands "${prefix}/${RQPA_BIN_DIR}")
+if(prefix STREQUAL "/usr")
+  set(commands /usr/games)
+endif()
+set(COMMANDS "${commands}")
 foreach(PROGRAM IN LISTS RQPA_PROGRAMS)
   set(GAME "${prefix}/${RQPA_GAME_DIR}/${PROGRAM}")
   configure_file("${RQPA_SOURCE_DIR}/data/launcher.in" "${made}/${PROGRAM}" @ONLY)
-  file(INSTALL DESTINATION "${prefix}/${RQPA_BIN_DIR}" TYPE PROGRAM FILES "${made}/${PROGRAM}")
+  file(INSTALL DESTINATION "${commands}" TYPE PROGRAM FILES "${made}/${PROGRAM}")
 endforeach()
 
 # The manual page, compressed as Debian keeps them; the window's is the
@@ -37,4 +43,14 @@ if("rqpa-window" IN_LIST RQPA_PROGRAMS)
   file(INSTALL DESTINATION "${prefix}/${RQPA_SHARE_DIR}/applications" TYPE FILE FILES "${made}/rqpa.desktop")
 endif()
 file(INSTALL DESTINATION "${prefix}/${RQPA_SHARE_DIR}/man/man6" TYPE FILE FILES ${pages})
+
+# What Debian asks of every package's documentation: the copyright, and the
+# changelog compressed.
+configure_file("${RQPA_SOURCE_DIR}/data/changelog.in" "${made}/changelog" @ONLY)
+execute_process(COMMAND gzip -9nf "${made}/changelog" RESULT_VARIABLE zipped)
+if(NOT zipped EQUAL 0)
+  message(FATAL_ERROR "cannot compress the changelog")
+endif()
+file(INSTALL DESTINATION "${prefix}/${RQPA_SHARE_DIR}/doc/rqpa" TYPE FILE
+     FILES "${made}/changelog.gz" "${RQPA_SOURCE_DIR}/data/copyright")
 file(REMOVE_RECURSE "${made}")

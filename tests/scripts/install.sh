@@ -43,17 +43,18 @@ root=$work/root
 prefix=/usr
 home=$work/staged-home
 check "make install DESTDIR=... PREFIX=$prefix succeeds" make_ install DESTDIR="$root" PREFIX="$prefix"
-files=(bin/rqpa libexec/rqpa/rqpa share/man/man6/rqpa.6.gz share/games/rqpa/highscor.rqp)
+# Under /usr the commands go in /usr/games, as Debian keeps games.
+files=(games/rqpa libexec/rqpa/rqpa share/man/man6/rqpa.6.gz share/games/rqpa/highscor.rqp)
 if [ -n "$window" ]; then
-    files+=(bin/rqpa-window libexec/rqpa/rqpa-window share/man/man6/rqpa-window.6.gz
+    files+=(games/rqpa-window libexec/rqpa/rqpa-window share/man/man6/rqpa-window.6.gz
         share/applications/rqpa.desktop share/icons/hicolor/128x128/apps/rqpa.png)
 fi
 for file in "${files[@]}"; do
     check "installs $prefix/$file" test -e "$root$prefix/$file"
 done
 for program in rqpa ${window:+rqpa-window}; do
-    check "bin/$program is a launcher of the installed $program" \
-        grep -qxF "game='$prefix/libexec/rqpa/$program'" "$root$prefix/bin/$program"
+    check "/usr/games/$program is a launcher of the installed $program" \
+        grep -qxF "game='$prefix/libexec/rqpa/$program'" "$root/usr/games/$program"
 done
 check "the starter record is the one of the source" \
     cmp -s "$source/data/highscor.rqp" "$root$prefix/share/games/rqpa/highscor.rqp"
@@ -87,7 +88,7 @@ if [ -n "$window" ]; then
     if command -v desktop-file-validate >/dev/null; then
         check "the desktop entry is valid" desktop-file-validate "$entry"
     fi
-    check "the desktop entry starts the installed launcher" grep -qx "Exec=$prefix/bin/rqpa-window" "$entry"
+    check "the desktop entry starts the installed launcher" grep -qx "Exec=/usr/games/rqpa-window" "$entry"
     check "the icon is a 128x128 PNG" \
         bash -c "head -c 24 '$root$prefix/share/icons/hicolor/128x128/apps/rqpa.png' | od -An -tx1 | tr -d ' \n' |
                  grep -q '^89504e470d0a1a0a0000000d494844520000008000000080'"
