@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,8 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -896,15 +899,44 @@ bool makesUnnamedFiles(const fs::path& folder)
     return false;
 }
 
+// The system call a traced child is stopped at, or -1 where the test cannot
+// read it.
+long systemCallAt(pid_t pid)
+{
+#if defined(__x86_64__)
+    errno = 0;
+    const long call = ::ptrace(PTRACE_PEEKUSER, pid, offsetof(user_regs_struct, orig_rax), nullptr);
+    return errno == 0 ? call : -1;
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// The allocator's calls, which a run may make at different moments (a
+// sanitizer's allocator does): they change no file, and counting them would
+// move every later stop from one run to the next.
+bool changesOnlyMemory(long call)
+{
+#if defined(__x86_64__)
+    return call == SYS_mmap || call == SYS_munmap || call == SYS_mprotect || call == SYS_brk || call == SYS_madvise ||
+           call == SYS_mremap;
+#else
+    (void)call;
+    return false;
+#endif
+}
+
 class RecordKillTest : public ::testing::TestWithParam<KillCase> {};
 
 // The child is traced and stopped at the entry and at the exit of each
-// system call of the update, and one run gets the signal at each of those
-// stops in turn, until a run gets through. Only system calls change the
-// folder, so these are all the states a signal can leave. After each, the
-// next game reads the old record or the new one, never an error; a caught
-// signal never leaves a file beside it, a kill only in the moment between
-// the new file's naming and its rename, and the next defeat removes it.
+// system call of the update (the allocator's aside), and one run gets the
+// signal at each of those stops in turn, until a run gets through. Only
+// system calls change the folder, so these are all the states a signal can
+// leave. After each, the next game reads the old record or the new one,
+// never an error; a caught signal never leaves a file beside it, a kill
+// only in the moment between the new file's naming and its rename, and the
+// next defeat removes it.
 TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
 {
     const KillCase& kill = GetParam();
@@ -954,6 +986,7 @@ TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
         // Run to the stop-th system call stop, signal, and let it go on.
         int stops = 0;
         bool sent = false;
+        long killedIn = -1; // the system call the signal came at, where it can be read
         long deliver = 0; // a signal the child got on the way, passed on
         for (;;) {
             if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(deliver)) != 0) {
@@ -966,7 +999,8 @@ TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
             }
             if (WIFSTOPPED(status) && WSTOPSIG(status) != (SIGTRAP | 0x80)) {
                 deliver = WSTOPSIG(status);
-            } else if (WIFSTOPPED(status) && ++stops == stop) {
+            } else if (WIFSTOPPED(status) && !changesOnlyMemory(systemCallAt(pid)) && ++stops == stop) {
+                killedIn = systemCallAt(pid);
                 ::kill(pid, kill.signal);
                 sent = true;
                 if (kill.signal == SIGKILL) {
@@ -1001,6 +1035,10 @@ TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
             if (name != kScoreFileName) {
                 ++leftovers;
                 left = true;
+                if (unnamedFiles && kill.signal == SIGKILL && killedIn >= 0) {
+                    // The new file's naming and the rename: the stops between them.
+                    EXPECT_TRUE(killedIn == SYS_linkat || killedIn == SYS_rename) << "killed in system call " << killedIn;
+                }
                 EXPECT_TRUE(name.starts_with("." + std::string(kScoreFileName) + ".")) << name;
             }
         }
