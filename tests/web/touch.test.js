@@ -25,23 +25,35 @@ import {
 
 const { withGame } = gamesForTheseTests();
 
-// The system keyboard's layout for each kind of typed answer.
-const kInputModes = { text: 'text', number: 'numeric' };
+// The system keyboard's layout for each question: numbers in the number
+// layout, words in the text one.
+const kLayouts = {
+    'Do you have a VGA monitor?': 'text',
+    "What is your wrestler's name?": 'text',
+    'How many points for Hit Points?': 'numeric',
+    'Is this correct?': 'text',
+    'Which move?': 'numeric',
+};
 
 // Answers as a phone's keyboard does: a tap on the picture raises it in the
 // answer's layout, its characters come as input events (no key events), and
 // Enter from its Enter key. With `unnamedKey`, the first character comes
 // after a key event that names no key (code 229), as Android keyboards send.
 async function typeByTouch(page, text, { unnamedKey = false, thenWait = true } = {}) {
-    const kind = await awaited(page);
-    assert.ok(kind in kInputModes, `a typed answer asked for, not "${kind}"`);
     const question = lastRow(await screenRows(page));
+    assert.ok(question in kLayouts, `not a question: "${question}"`);
     await tapPicture(page);
     const typing = await page.evaluate(() => ({
         focused: document.activeElement.id,
         inputMode: document.activeElement.inputMode,
+        autocorrect: ['autocomplete', 'autocorrect', 'autocapitalize', 'spellcheck'].map((name) =>
+            document.activeElement.getAttribute(name)),
     }));
-    assert.deepEqual(typing, { focused: 'typing', inputMode: kInputModes[kind] }, lastRow(await screenRows(page)));
+    assert.deepEqual(typing, {
+        focused: 'typing',
+        inputMode: kLayouts[question],
+        autocorrect: ['off', 'off', 'off', 'false'],
+    }, question);
     for (const [index, character] of [...text].entries()) {
         if (index === 0 && unnamedKey) {
             const client = await page.createCDPSession();
@@ -116,7 +128,7 @@ describe('the picture and the system keyboard', () => {
                 window.visualViewport.dispatchEvent(new Event('resize'));
             }, visible);
             await page.waitForFunction(
-                (height) => document.getElementById('under').getBoundingClientRect().bottom <= height, {}, visible);
+                (height) => document.getElementById('sound').getBoundingClientRect().bottom <= height, {}, visible);
             const shown = await page.$eval('#screen', (element) => {
                 const { top, bottom, height } = element.getBoundingClientRect();
                 return { top, bottom, height };

@@ -39,8 +39,6 @@ var rqpaPage = (() => {
     let record = null;
     let screenText = '';
     let status = null;
-    // What stands under the picture: the status line and the sound switch.
-    let under = null;
     let soundOn = true;
     let soundSwitch = null;
     let audio = null;
@@ -66,12 +64,12 @@ var rqpaPage = (() => {
         // The line under the picture goes in the page's spare space below
         // it, the picture moving up as far as its own spare space above
         // allows; where the page has none, over the picture's foot.
-        const line = Math.ceil(under.getBoundingClientRect().height * ratio);
+        const line = Math.ceil(status.getBoundingClientRect().height * ratio);
         const top = Math.max(0, Math.min(y, pageHeight - height - line));
         const below = top + height + line <= pageHeight;
-        under.classList.toggle('over-picture', !below);
-        under.style.top = below ? (top + height) / ratio + 'px' : '';
-        under.style.bottom = below ? 'auto' : '';
+        status.classList.toggle('over-picture', !below);
+        status.style.top = below ? (top + height) / ratio + 'px' : '';
+        status.style.bottom = below ? 'auto' : '';
         canvas.style.left = x / ratio + 'px';
         canvas.style.top = top / ratio + 'px';
         canvas.style.width = width / ratio + 'px';
@@ -262,7 +260,6 @@ var rqpaPage = (() => {
             squarePixels = new URLSearchParams(location.search).has('square-pixels');
             rqpaAnnouncer.start(document.getElementById('screen-text'));
             status = document.getElementById('status');
-            under = document.getElementById('under');
             startSoundSwitch();
             rqpaInput.start(canvas, document.getElementById('typing'), deliver);
             window.addEventListener('resize', layout);
