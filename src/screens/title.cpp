@@ -3,6 +3,8 @@
 #include "record/score_file.h"
 
 #include <array>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace rqpa {
@@ -26,63 +28,84 @@ constexpr std::array<std::string_view, 3> kCgaFrames{
 // stays up until it has played.
 constexpr std::string_view kTitleTune = "mfd32d32d32d32d4e8f8e8f8e8d2c8c8f8e8f8e8f8g4g8f8g8f8e8d2";
 
-void showVgaTitle(Console& console)
+struct Spot {
+    int row;
+    int column;
+};
+
+// A line of the title, in its colour where the presentation names one
+// (mode 1 keeps its start-up colour for everything).
+struct Heading {
+    Spot at;
+    std::optional<int> colour;
+    std::string_view text;
+};
+
+// Where a presentation puts the title's lines and the record's banner.
+struct TitleLayout {
+    int mode;
+    DisplayKind frames;
+    std::span<const Heading> headings;
+    std::optional<int> bannerColour;
+    Spot highestScorer;
+    Spot player;
+    Spot opponent;
+    Spot date;
+    std::optional<int> modeAfter;
+};
+
+constexpr Heading kVgaHeadings[] = {
+    {{4, 13}, 14, "The Rattle's Quarry Wrestling Federation Presents..."},
+    {{7, 27}, 13, "RQPA-THE VIDEO GAME"},
+};
+constexpr TitleLayout kVgaTitle{
+    12, DisplayKind::Vga16, kVgaHeadings, 15, {12, 30}, {14, 20}, {14, 50}, {16, 30}, std::nullopt,
+};
+
+constexpr Heading kCgaHeadings[] = {
+    {{5, 1}, std::nullopt, "The Rattle's Quarry Wrestling Federation"},
+    {{6, 11}, std::nullopt, "Proudly Presents..."},
+    {{8, 11}, std::nullopt, "RQPA-THE VIDEO GAME"},
+};
+// Mode 2 in between gives the text screens after it 80 columns.
+constexpr TitleLayout kCgaTitle{
+    1, DisplayKind::Cga4, kCgaHeadings, std::nullopt, {12, 13}, {14, 7}, {15, 25}, {17, 13}, 2,
+};
+
+void showTitle(Console& console, const TitleLayout& layout)
 {
+    const auto locate = [&console](Spot spot) { console.locate(spot.row, spot.column); };
     console.clear();
-    console.setMode(12);
-    drawFrames(console, DisplayKind::Vga16);
-    console.setColor(14);
-    console.locate(4, 13);
-    console.printLine("The Rattle's Quarry Wrestling Federation Presents...");
-    console.locate(7, 27);
-    console.setColor(13);
-    console.printLine("RQPA-THE VIDEO GAME");
+    console.setMode(layout.mode);
+    drawFrames(console, layout.frames);
+    for (const Heading& heading : layout.headings) {
+        if (heading.colour) {
+            console.setColor(*heading.colour);
+        }
+        locate(heading.at);
+        console.printLine(heading.text);
+    }
 
     // Read only now: a missing record stops the run with the title lines up.
     const ScoreRecord record = ScoreFile::readBanner(console);
-    console.setColor(15);
-    console.locate(12, 30);
+    if (layout.bannerColour) {
+        console.setColor(*layout.bannerColour);
+    }
+    locate(layout.highestScorer);
     console.printLine("HIGHEST SCORER");
-    console.locate(14, 20);
+    locate(layout.player);
     console.print(record.playerName);
     console.printLine(" got to");
-    console.locate(14, 50);
+    locate(layout.opponent);
     console.printLine(record.opponentName);
-    console.locate(16, 30);
+    locate(layout.date);
     console.print("On ");
     console.printLine(record.date);
 
     console.play(kTitleTune);
-}
-
-// Mode 1 keeps its start-up colour for everything.
-void showCgaTitle(Console& console)
-{
-    console.clear();
-    console.setMode(1);
-    drawFrames(console, DisplayKind::Cga4);
-    console.locate(5, 1);
-    console.printLine("The Rattle's Quarry Wrestling Federation");
-    console.locate(6, 11);
-    console.printLine("Proudly Presents...");
-    console.locate(8, 11);
-    console.printLine("RQPA-THE VIDEO GAME");
-
-    const ScoreRecord record = ScoreFile::readBanner(console);
-    console.locate(12, 13);
-    console.printLine("HIGHEST SCORER");
-    console.locate(14, 7);
-    console.print(record.playerName);
-    console.printLine(" got to");
-    console.locate(15, 25);
-    console.printLine(record.opponentName);
-    console.locate(17, 13);
-    console.print("On ");
-    console.printLine(record.date);
-
-    console.play(kTitleTune);
-    // Mode 2 in between gives the text screens after it 80 columns.
-    console.setMode(2);
+    if (layout.modeAfter) {
+        console.setMode(*layout.modeAfter);
+    }
 }
 
 } // namespace
@@ -114,11 +137,7 @@ void runTitle(GameState& state, Console& console)
 {
     const DisplayKind kind = askDisplayKind(console);
     state.display = kind;
-    if (kind == DisplayKind::Vga16) {
-        showVgaTitle(console);
-    } else {
-        showCgaTitle(console);
-    }
+    showTitle(console, kind == DisplayKind::Vga16 ? kVgaTitle : kCgaTitle);
 }
 
 } // namespace rqpa
