@@ -19,7 +19,9 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/devices/terminal/frame_writer.h"
+#include "console/devices/terminal/frame_changes.h"
+#include "console/devices/terminal/frame_composer.h"
+#include "console/devices/terminal/terminal_codes.h"
 #include "core/game_state.h"
 #include "core/roster.h"
 #include "screens/announcement.h"
@@ -45,16 +47,10 @@ namespace {
 using namespace std::chrono_literals;
 using rqpa::TerminalCell;
 using rqpa::TerminalFrame;
+using rqpa::looksDifferent;
 
 constexpr rqpa::TerminalSize kTerminal{30, 80};
 using rqpa::kFrameInterval;
-
-// A cell looks different when its glyph, its background, or the colour of
-// a visible glyph changed.
-bool looksDifferent(const TerminalCell& a, const TerminalCell& b)
-{
-    return a.glyph != b.glyph || a.background != b.background || (a.foreground != b.foreground && a.glyph != U' ');
-}
 
 TerminalCell cellOr(const TerminalFrame& frame, int row, int column)
 {
@@ -185,7 +181,7 @@ private:
     // the bright ones from 8, as the frame writer's codes say.
     static short colourOf(int colour)
     {
-        const int sgr = rqpa::sgrForeground(static_cast<std::uint8_t>(colour));
+        const int sgr = rqpa::escape::sgrForeground(static_cast<std::uint8_t>(colour));
         return static_cast<short>(sgr >= 90 ? sgr - 90 + 8 : sgr - 30);
     }
     static int pairOf(int foreground, int background) { return 1 + foreground * 16 + background; }

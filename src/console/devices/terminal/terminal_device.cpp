@@ -2,8 +2,11 @@
 
 #include "console/cp437.h"
 #include "console/devices/speaker/background_speaker.h"
-#include "console/devices/terminal/frame_writer.h"
+#include "console/devices/terminal/frame_changes.h"
+#include "console/devices/terminal/frame_composer.h"
 #include "console/devices/terminal/key_decoder.h"
+#include "console/devices/terminal/terminal_codes.h"
+#include "console/devices/terminal/terminal_glyphs.h"
 #include "console/devices/terminal/terminal_signals.h"
 
 #include <algorithm>
@@ -37,8 +40,6 @@ constexpr TerminalSize kUnknownSize{30, 80};
 
 // The status of a run ended by Ctrl-C, as a shell reports SIGINT.
 constexpr int kInterrupted = 128 + SIGINT;
-
-constexpr std::string_view kEnterFullScreen = "\x1b[?1049h";
 
 // A pipe whose both ends close with it.
 struct WakePipe {
@@ -233,7 +234,7 @@ void TerminalDevice::Impl::enterFullScreen()
     speaker.open();
     flushTranscript();
     signals.setScreen(TerminalSignals::Screen::Full);
-    writeAll(kEnterFullScreen);
+    writeAll(escape::kFullScreen);
     writer.invalidate();
     fullScreen = true;
 }
@@ -273,7 +274,7 @@ void TerminalDevice::Impl::handleSignals()
         enterRaw();
         if (fullScreen) {
             signals.setScreen(TerminalSignals::Screen::Full);
-            writeAll(kEnterFullScreen);
+            writeAll(escape::kFullScreen);
         } else {
             flushTranscript();
         }

@@ -1,5 +1,6 @@
 #include "console/devices/terminal/terminal_signals.h"
 
+#include "console/devices/terminal/terminal_codes.h"
 #include "console/ending_signals.h"
 
 #include <array>
@@ -17,12 +18,11 @@
 namespace rqpa {
 namespace {
 
-// The bytes that undo each kind of screen. CAN first cancels an escape
-// sequence that a signal may have cut in half.
+// The bytes that undo each kind of screen.
 constexpr std::array<std::string_view, 3> kUndo = {
     "",
     "\r\n",
-    "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l",
+    escape::kLeaveFullScreen,
 };
 
 // Every signal after which the game cannot go on.

@@ -1,0 +1,306 @@
+#include "console/devices/terminal/frame_changes.h"
+
+#include "console/devices/terminal/size_notice.h"
+#include "console/devices/terminal/terminal_codes.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace rqpa {
+namespace {
+
+// The bytes of one frame as they are written, and the terminal's state as
+// they leave it.
+class Changes {
+public:
+    // Over a terminal that shows `before`, now to show `picture`.
+    Changes(const ShownFrame& before, const TerminalFrame& picture, TerminalSize size, TerminalStyle style)
+        : picture_(picture), size_(size), style_(style)
+    {
+        state_.top = before.top;
+        state_.left = before.left;
+        state_.foreground = before.foreground;
+        state_.background = before.background;
+        state_.cursorRow = before.cursorRow;
+        state_.cursorColumn = before.cursorColumn;
+        state_.cursorVisible = before.cursorVisible;
+    }
+
+    // Every cell of the picture that does not look as `before` shows it.
+    void writeCells(const TerminalFrame& before);
+    // The cursor where the picture wants it, shown or hidden.
+    void placeCursor();
+
+    // Starts the frame over a terminal cleared in the picture's background,
+    // the picture's first cell at (top, left).
+    void clear(int top, int left);
+    // Hides the cursor while the cells written so far are written, if any.
+    void hideCursorForCells();
+
+    int moves() const { return moves_; }
+    // The bytes, and what the terminal shows after them.
+    FrameChanges result(TerminalFrame picture) &&;
+
+private:
+    int terminalRow(int row) const { return row + state_.top - 1; }
+    int terminalColumn(int column) const { return column + state_.left - 1; }
+    void moveTo(int row, int column);
+    // Moves on to (row, column) of the picture the shortest way.
+    void advanceTo(int row, int column);
+    void setColours(const TerminalCell& cell);
+    void putCell(int row, int column);
+    void putGlyph(char32_t glyph) { appendGlyph(out_, glyph, style_); }
+
+    ShownFrame state_; // without the picture, which comes last
+    const TerminalFrame& picture_;
+    TerminalSize size_;
+    TerminalStyle style_;
+    std::string out_;
+    int moves_ = 0; // cursor jumps in the frame being written
+};
+
+void Changes::moveTo(int row, int column)
+{
+    escape::cursorTo(out_, terminalRow(row), terminalColumn(column));
+    state_.cursorRow = row;
+    state_.cursorColumn = column;
+    ++moves_;
+}
+
+void Changes::advanceTo(int row, int column)
+{
+    int& cursorRow = state_.cursorRow;
+    int& cursorColumn = state_.cursorColumn;
+    if (cursorRow == row && cursorColumn == column) {
+        return;
+    }
+    if (cursorRow == row && cursorColumn > 0 && column > cursorColumn) {
+        const int gap = column - cursorColumn;
+        // A short gap of cells that look the same in the current colours is
+        // cheaper written again than jumped over.
+        bool rewrite = gap <= 3;
+        for (int c = cursorColumn; rewrite && c < column; ++c) {
+            const TerminalCell& cell = picture_.at(row, c);
+            rewrite = cell.glyph < 0x80 && cell.background == state_.background &&
+                      (cell.glyph == U' ' || cell.foreground == state_.foreground);
+        }
+        if (rewrite) {
+            for (int c = cursorColumn; c < column; ++c) {
+                putGlyph(picture_.at(row, c).glyph);
+            }
+        } else {
+            escape::step(out_, escape::Step::Right, gap);
+            ++moves_;
+        }
+        cursorColumn = column;
+        return;
+    }
+    // Back along the row, or up or down a column, when that is shorter than
+    // naming the place.
+    const std::size_t absolute = escape::cursorToSize(terminalRow(row), terminalColumn(column));
+    if (cursorRow > 0 && cursorColumn > 0) {
+        const int up = cursorRow - row;
+        const int back = cursorColumn - column;
+        const std::size_t vertical = up == 0 ? 0 : escape::stepSize(std::abs(up));
+        const std::size_t horizontal = back == 0 ? 0 : escape::stepSize(std::abs(back));
+        if (vertical + horizontal < absolute) {
+            if (up != 0) {
+                escape::step(out_, up > 0 ? escape::Step::Up : escape::Step::Down, std::abs(up));
+            }
+            if (back != 0) {
+                escape::step(out_, back > 0 ? escape::Step::Left : escape::Step::Right, std::abs(back));
+            }
+            ++moves_;
+            cursorRow = row;
+            cursorColumn = column;
+            return;
+        }
+    }
+    moveTo(row, column);
+}
+
+void Changes::setColours(const TerminalCell& cell)
+{
+    const int foreground = cell.foreground;
+    const int background = cell.background;
+    const bool newForeground = state_.foreground != foreground && cell.glyph != U' ';
+    const bool newBackground = state_.background != background;
+    if (!newForeground && !newBackground) {
+        return;
+    }
+    escape::setColours(out_, newForeground ? escape::sgrForeground(cell.foreground) : -1,
+                       newBackground ? escape::sgrBackground(cell.background) : -1);
+    if (newForeground) {
+        state_.foreground = foreground;
+    }
+    if (newBackground) {
+        state_.background = background;
+    }
+}
+
+void Changes::putCell(int row, int column)
+{
+    advanceTo(row, column);
+    const TerminalCell& cell = picture_.at(row, column);
+    setColours(cell);
+    putGlyph(cell.glyph);
+    if (terminalColumn(column) >= size_.columns) {
+        // At the right edge the terminal's cursor waits to wrap: unknown.
+        state_.cursorRow = -1;
+        state_.cursorColumn = -1;
+    } else {
+        ++state_.cursorColumn;
+    }
+}
+
+void Changes::clear(int top, int left)
+{
+    state_.top = top;
+    state_.left = left;
+    escape::resetColours(out_, escape::sgrBackground(picture_.background));
+    out_ += escape::kClearScreen;
+    state_.foreground = -1;
+    state_.background = picture_.background;
+    state_.cursorRow = -1;
+    state_.cursorColumn = -1;
+    moves_ = 2;
+}
+
+void Changes::writeCells(const TerminalFrame& before)
+{
+    const TerminalFrame& now = picture_;
+    for (int row = 1; row <= now.rows; ++row) {
+        for (int column = 1; column <= now.columns; ++column) {
+            const TerminalCell& cell = now.at(row, column);
+            if (!looksDifferent(cell, before.at(row, column))) {
+                continue;
+            }
+            if (isBlank(cell) && cell.background == state_.background) {
+                // A run of blanks to clear: erased where that is shorter.
+                int end = column;
+                int changed = 0;
+                while (end <= now.columns && isBlank(now.at(row, end))) {
+                    changed += looksDifferent(now.at(row, end), before.at(row, end)) ? 1 : 0;
+                    ++end;
+                }
+                const bool toEdge = end > now.columns && terminalColumn(now.columns) == size_.columns;
+                if (changed > 4 && (toEdge || end - column > 6)) {
+                    advanceTo(row, column);
+                    if (toEdge) {
+                        out_ += escape::kEraseToLineEnd;
+                    } else {
+                        escape::step(out_, escape::Step::Erase, end - column);
+                    }
+                    column = end - 1;
+                    continue;
+                }
+            }
+            putCell(row, column);
+        }
+    }
+}
+
+void Changes::hideCursorForCells()
+{
+    if (!out_.empty() && state_.cursorVisible) {
+        out_.insert(0, escape::kHideCursor);
+        state_.cursorVisible = false;
+    }
+}
+
+FrameChanges Changes::result(TerminalFrame picture) &&
+{
+    FrameChanges changes{std::move(out_), std::move(state_)};
+    changes.shown.known = true;
+    changes.shown.picture = std::move(picture);
+    return changes;
+}
+
+void Changes::placeCursor()
+{
+    if (picture_.showCursor) {
+        if (state_.cursorRow != picture_.cursorRow || state_.cursorColumn != picture_.cursorColumn) {
+            advanceTo(picture_.cursorRow, picture_.cursorColumn);
+        }
+        if (!state_.cursorVisible) {
+            out_ += escape::kShowCursor;
+            state_.cursorVisible = true;
+        }
+    } else if (state_.cursorVisible) {
+        out_ += escape::kHideCursor;
+        state_.cursorVisible = false;
+    }
+}
+
+// The size notice in place of a frame: written once, and whole, since the
+// game's frame must be written whole again once it fits.
+FrameChanges noticeChanges(const ShownFrame& shown, const TerminalFrame& next, TerminalSize size,
+                           TerminalStyle style)
+{
+    std::string notice = noticeBytes(tooSmallNotice(next, size), size, style);
+    if (notice == shown.notice) {
+        return {{}, shown}; // the same request stands already
+    }
+    FrameChanges changes{std::string(escape::kBeginFrame), forgotten(shown)};
+    changes.bytes += notice;
+    if (changes.shown.cursorVisible) {
+        changes.bytes += escape::kHideCursor;
+        changes.shown.cursorVisible = false;
+    }
+    changes.bytes += escape::kEndFrame;
+    changes.shown.notice = std::move(notice);
+    return changes;
+}
+
+} // namespace
+
+ShownFrame forgotten(const ShownFrame& shown)
+{
+    ShownFrame unknown;
+    unknown.cursorVisible = shown.cursorVisible;
+    return unknown;
+}
+
+FrameChanges frameChanges(const ShownFrame& shown, const TerminalFrame& next, TerminalSize size, TerminalStyle style)
+{
+    FittedFrame fitted = fitFrame(next, size);
+    if (fitted.plan.fit == FramePlan::Fit::TooSmall) {
+        return noticeChanges(shown, next, size, style);
+    }
+    const TerminalFrame& picture = fitted.picture;
+    const TerminalFrame& last = shown.picture;
+    const bool whole = !shown.known || !shown.notice.empty() || last.rows != picture.rows ||
+                       last.columns != picture.columns || last.background != picture.background ||
+                       shown.top != fitted.plan.top || shown.left != fitted.plan.left;
+    Changes changes(shown, picture, size, style);
+    if (whole) {
+        // Every cell then that is not a blank on the picture's background.
+        changes.clear(fitted.plan.top, fitted.plan.left);
+        TerminalFrame cleared;
+        cleared.rows = picture.rows;
+        cleared.columns = picture.columns;
+        cleared.cells.assign(picture.cells.size(), TerminalCell{U' ', 7, picture.background, 0});
+        changes.writeCells(cleared);
+    } else {
+        changes.writeCells(last);
+    }
+    // A jump of the cursor inside the frame starts another stretch.
+    const int stretches = changes.moves();
+    changes.hideCursorForCells();
+    changes.placeCursor();
+    FrameChanges result = std::move(changes).result(std::move(fitted.picture));
+    if (!result.bytes.empty() && stretches > 1) {
+        // More than one stretch: held together, to show at once.
+        result.bytes = std::string(escape::kBeginFrame) + result.bytes + std::string(escape::kEndFrame);
+    }
+    return result;
+}
+
+std::string FrameWriter::write(const TerminalFrame& frame, TerminalSize size)
+{
+    FrameChanges changes = frameChanges(shown_, frame, size, style_);
+    shown_ = std::move(changes.shown);
+    return std::move(changes.bytes);
+}
+
+} // namespace rqpa

@@ -1,0 +1,51 @@
+#pragma once
+// The line-art composer: a screen of any mode as terminal cells. Text modes
+// go cell for cell; the graphics modes by their text cells, with drawn lines
+// as box-drawing characters. A 40-column mode takes two terminal columns a
+// cell.
+
+#include "console/devices/terminal/terminal_frame.h"
+#include "console/screen.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace rqpa {
+
+// Makes terminal frames of a screen. It remembers the line characters of
+// the cells it has seen and works them out again only for cells whose
+// pixels changed, so a frame of a graphics screen costs little more than
+// one of a text screen.
+class FrameComposer {
+public:
+    // How the terminal shows `screen`: each cell's glyph (its
+    // byte's character, never a control code) in the cell's display colour
+    // on the screen's background. In a graphics mode a cell with no printed
+    // character but drawn pixels shows the line through it (─ │ ┌ ┐ └ ┘ ├ ┤
+    // ┬ ┴ ┼) in the pixels' colour, found from which sides of the cell its
+    // pixels meet those of the neighbouring cells. A 40-column screen takes
+    // two columns a cell: a character and a blank, a vertical stroke in the
+    // half of the double cell where its pixels are. (A terminal narrower
+    // than 80 columns gets one column a cell from the fit.) `showCursor`
+    // puts the cursor at the screen's cursor cell.
+    TerminalFrame compose(const Screen& screen, bool showCursor);
+
+private:
+    struct Lines {
+        std::uint8_t sides = 0; // art:: bits
+        std::uint8_t colour = 0;
+        bool verticalOnRight = false; // the vertical stroke is in the cell's right half
+        bool leftHalf = false;        // pixels in the left half of the cell
+        bool rightHalf = false;
+    };
+    Lines linesOf(const Screen& screen, int row, int column) const;
+
+    int mode_ = -1;
+    std::vector<Lines> lines_;
+    std::vector<std::uint64_t> stamps_;
+};
+
+// One frame without remembering anything: for tests and one-off pictures.
+TerminalFrame composeFrame(const Screen& screen, bool showCursor);
+
+} // namespace rqpa
