@@ -148,17 +148,20 @@ TEST(Cp437Test, StrictUtf8Decoding)
     }
 }
 
-TEST(Cp437Test, NearestBytesForCharactersTheSetLacks)
+TEST(Cp437Test, NearestAsciiOfEveryKindOfCharacter)
 {
-    // One character typed stays one key: a nearest form of several
-    // characters ("EUR", "OE", "<-") is no nearest character.
+    // One character stays one character: a nearest form of several
+    // characters ("EUR", "OE") is no nearest character.
     const std::pair<char32_t, char> cases[] = {
-        {U'\u0141', 'L'}, {U'\u0142', 'l'}, {U'\u015B', 's'}, {U'\u0151', 'o'},        {U'\u0219', 's'},
-        {U'\u201C', '"'}, {U'\u263A', '?'}, {U'\u20AC', '?'}, {U'\u0152', '?'},        {U'\u2190', '?'},
-        {U'\u4E2D', '?'}, {U'\u2603', '?'}, {U'\u0000', '?'}, {U'\U0001F600', '?'},
+        {U'a', 'a'},        {U'\u0000', '?'},     {U'\u001B', '?'},      {U'\u007F', '?'},
+        {U'\u0141', 'L'},   {U'\u0142', 'l'},     {U'\u015B', 's'},      {U'\u0151', 'o'},
+        {U'\u0219', 's'},   {U'\u201C', '"'},     {U'\u20AC', '?'},      {U'\u0152', '?'},
+        {U'\u4E2D', '?'},   {U'\u2603', '?'},     {U'\U0001F600', '?'},  {U'\u263A', '?'},
+        {U'\u2190', '<'},   {U'\u25B2', '^'},     {U'\u00E9', 'e'},      {U'\u00D1', 'N'},
+        {U'\u2502', '|'},   {U'\u2550', '-'},     {U'\u253C', '+'},      {U'\u2593', '#'},
     };
     for (const auto& [character, nearest] : cases) {
-        EXPECT_EQ(cp437Nearest(character), static_cast<std::uint8_t>(nearest)) << static_cast<int>(character);
+        EXPECT_EQ(nearestAscii(character), nearest) << static_cast<int>(character);
     }
 }
 

@@ -118,7 +118,7 @@ const std::vector<Case>& keyTable()
         {"\xc5\x81", {ch('L')}},               // Ł
         {"\xe2\x82\xac", {ch('?')}},       // € is not in the set
         {"\xf0\x9f\x98\x80", {ch('?')}},       // nor is an emoji
-        {"\xe2\x86\x90", {ch('?')}},       // ← is byte 27: would pass for Escape
+        {"\xe2\x86\x90", {ch('<')}},       // ← is byte 27: would pass for Escape
         {"\xff", {}},                          // no UTF-8 at all
         {"\xc3(", {ch('(')}},                  // a broken character
         {"\xe0\x80\xaf", {}},                  // an overlong form

@@ -38,7 +38,7 @@ TEST(TypedKeysTest, EachCharacterTypesItsKeys)
         {"\xE6\x97\xA5x", text("?x")},
         {"\xF0\x9F\x98\x80!", text("?!")},
         // The glyphs of the control bytes must not act as control keys.
-        {"\xE2\x86\x90", text("?")},   // ← is byte 27, Escape
+        {"\xE2\x86\x90", text("<")},   // ← is byte 27, Escape
         {"\xE2\x97\x98", text("?")},   // ◘ is byte 8, Backspace
         {"\xE2\x99\xAA", text("?")},   // ♪ is byte 13, Enter
         // Control characters are control keys.

@@ -24,10 +24,21 @@ void appendUtf8(std::string& out, char32_t character);
 // The bytes as UTF-8 glyphs; never a control code.
 std::string cp437ToUtf8(std::string_view bytes);
 
-// The printable byte of the set nearest to a character it lacks, by the C
-// library's transliteration ("\u0141" gives "L", "\u0151" gives "o"); '?'
-// where the nearest is no single character ("\u20ac" would be "EUR") or there
-// is none. One character typed stays one key.
+// The nearest printable ASCII character, the one rule wherever a character
+// cannot be had as it is: a typed character the set lacks (the glyphs of
+// bytes 1..31 among them, whose bytes are the control keys' codes) and a
+// glyph that a terminal without UTF-8 cannot show. ASCII is itself; lines
+// are - | +, blocks #, the set's letters lose their accents, its arrows and
+// triangles point as < > ^ v; any other character goes by the C library's
+// transliteration ("\u0141" gives "L", "\u0151" gives "o"). '?' where the
+// nearest is no single character ("\u20ac" would be "EUR") or there is
+// none, and for a control code. One character stays one character.
+char nearestAscii(char32_t character);
+
+// nearestAscii's last step, for the characters no rule of the console's own
+// names: the printable byte of the set nearest by the C library's
+// transliteration, or '?'. The page's C library has no such tables: it
+// takes a table made from this one at build time.
 std::uint8_t cp437Nearest(char32_t character);
 
 // One step of strict UTF-8 decoding (RFC 3629), the only UTF-8 decoder of

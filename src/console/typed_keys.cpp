@@ -29,7 +29,7 @@ std::optional<Key> keyForCharacter(char32_t character)
     if (const auto byte = cp437FromUnicode(character); byte && *byte >= 32) {
         return charKey(*byte);
     }
-    return charKey(cp437Nearest(character));
+    return charKey(static_cast<std::uint8_t>(nearestAscii(character)));
 }
 
 std::vector<Key> typedKeys(std::string_view utf8, Controls controls)

@@ -7,8 +7,10 @@
 //   other ASCII controls      the key of their byte (Tab, Escape, Ctrl-A...)
 //   C1 controls (U+0080..9F)  nothing
 //   a character of the set    the key of its byte
-//   any other character       the key of its nearest character in the set
-//                             ("\u0141" types L), or of "?" ("\u20ac")
+//   any other character       the key of its nearest ASCII ("\u0141" types
+//                             L, "\u2190" <), or of "?" ("\u20ac"): the
+//                             rule of nearestAscii (console/cp437.h), by
+//                             which a terminal without UTF-8 shows them too
 //
 // The glyphs of bytes 1..31 (the smileys, the arrows) count as characters
 // the set lacks: their bytes are the control keys' codes, and a typed "\u2190"
