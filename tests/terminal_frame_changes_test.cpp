@@ -123,7 +123,7 @@ TEST(TerminalFrameChangesTest, EachPairOfFramesGivesItsBytes)
          "\x1b[?2026h\x1b[?25l\x1b[0;40m\x1b[2J\x1b[8;11H\x1b[37mRing\x1b[?2026l"},
         {"below the floor: the request, and the screen's words under it", std::nullopt, false, bell, {11, 80},
          "\x1b[?2026h\x1b[0m\x1b[2J\x1b[1HPlease make this window larger: the game needs 40 columns and 12 "
-         "rows.\x1b[2H\x1b[3HRing\x1b[4HBell\x1b[?25l\x1b[?2026l"},
+         "rows.\x1b[3HRing\x1b[4HBell\x1b[?25l\x1b[?2026l"},
         {"a new colour under the same request: nothing", bell, false, frameOf({{1, 1, U"Ring", 12}, {20, 1, U"Bell"}}),
          {11, 80}, ""},
     };

@@ -6,6 +6,7 @@
 #include "console/devices/terminal/frame_changes.h"
 #include "console/devices/terminal/frame_composer.h"
 #include "console/devices/terminal/frame_fit.h"
+#include "console/devices/terminal/size_notice.h"
 #include "record/score_file.h"
 #include "screens/title.h"
 #include "support/terminal_emulator.h"
@@ -272,6 +273,54 @@ TEST(TerminalFrameFitTest, EveryWriteAtOneSizeShowsTheRightThing)
                 return;
             }
         }
+    }
+}
+
+// A screen too wide for the terminal leaves its last words under the
+// request, every line broken where words meet and none wider than the
+// terminal; a word longer than a line is cut.
+TEST(TerminalFrameFitTest, TheRequestAndTheLastWordsWrapAtWordBoundaries)
+{
+    struct Case {
+        const char* what;
+        Screen (*screen)();
+        TerminalSize size;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"creation's first words at 60 x 20", [] {
+             return drawnBy([](Console& console) {
+                 console.clear();
+                 console.locate(2, 5);
+                 console.printLine("This game is based on the Rattle's Quarry Wrestling Federation, a fantasy");
+                 console.printLine("wrestling leauge in Tarnby, Westmoria. This time, you create your own wrestler!");
+                 console.printLine();
+                 console.print("What is your wrestler's name? ");
+             });
+         },
+         {20, 60},
+         {"Please make this window larger: this screen's words do not", "fit in 60 columns and 20 rows.", "", "This game is based on the Rattle's Quarry Wrestling",
+          "Federation, a fantasy", "wrestling leauge in Tarnby, Westmoria. This time, you create",
+          "your own wrestler!", "What is your wrestler's name?"}},
+        {"a long word", [] {
+             return drawnBy([](Console& console) {
+                 console.clear();
+                 console.printLine(std::string(70, 'x') + " and more");
+             });
+         },
+         {20, 60},
+         {"Please make this window larger: this screen's words do not", "fit in 60 columns and 20 rows.", "", std::string(60, 'x'), "xxxxxxxxxx and more"}},
+        {"below the floor", fatalReport, {8, 36},
+         {"Please make this window larger: the", "game needs 40 columns and 12 rows.", "",
+          "File not found in module RQPA     at", "address 0000:0000", "Hit any key to return to system"}},
+        {"only the last lines where the rows run out", fatalReport, {5, 36},
+         {"Please make this window larger: the", "game needs 40 columns and 12 rows.", "", "address 0000:0000",
+          "Hit any key to return to system"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> lines = tooSmallNotice(composeFrame(c.screen(), false), c.size);
+        EXPECT_EQ(lines, c.lines);
     }
 }
 

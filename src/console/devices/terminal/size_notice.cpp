@@ -5,8 +5,58 @@
 #include "console/devices/terminal/terminal_codes.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace rqpa {
+
+namespace {
+
+std::string utf8Of(std::u32string_view text)
+{
+    std::string utf8;
+    for (const char32_t c : text) {
+        appendUtf8(utf8, c);
+    }
+    return utf8;
+}
+
+// `text` in lines of at most `width` characters, broken where words meet;
+// the blanks between words stay inside a line and go at a break. A word
+// longer than a whole line is cut.
+void appendWrapped(std::vector<std::string>& lines, std::u32string_view text, std::size_t width)
+{
+    std::u32string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = std::min(text.find_first_not_of(U' ', at), text.size());
+        if (start == text.size()) {
+            break;
+        }
+        const std::size_t end = std::min(text.find(U' ', start), text.size());
+        std::u32string_view word = text.substr(start, end - start);
+        const std::size_t gap = start - at;
+        at = end;
+        if (!line.empty() && line.size() + gap + word.size() <= width) {
+            line.append(gap, U' ');
+            line += word;
+            continue;
+        }
+        if (!line.empty()) {
+            lines.push_back(utf8Of(line));
+            line.clear();
+        }
+        while (word.size() > width) {
+            lines.push_back(utf8Of(word.substr(0, width)));
+            word.remove_prefix(width);
+        }
+        line = word;
+    }
+    if (!line.empty()) {
+        lines.push_back(utf8Of(line));
+    }
+}
+
+} // namespace
 
 std::vector<std::string> tooSmallNotice(const TerminalFrame& frame, TerminalSize size)
 {
@@ -19,40 +69,18 @@ std::vector<std::string> tooSmallNotice(const TerminalFrame& frame, TerminalSize
                          " columns and " + std::to_string(kSmallestFit.rows) + " rows."
                    : "Please make this window larger: this screen's words do not fit in " +
                          std::to_string(size.columns) + " columns and " + std::to_string(size.rows) + " rows.";
-    std::string line;
-    std::size_t start = 0;
-    while (start < request.size()) {
-        std::size_t end = request.find(' ', start);
-        end = end == std::string::npos ? request.size() : end;
-        const std::string word = request.substr(start, end - start);
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            lines.push_back(line);
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word.substr(0, width);
-        start = end + 1;
-    }
-    lines.push_back(line);
-    // Under it the screen's last rows of words, as many as fit.
+    appendWrapped(lines, std::u32string(request.begin(), request.end()), width);
+    // Under it the screen's last words, as many lines as fit, each row of
+    // words wrapped to the window.
     const TerminalFrame source = frame.doubleCells ? narrowed(frame) : frame;
     std::vector<std::string> words;
     for (int row = 1; row <= source.rows; ++row) {
-        std::string text;
+        std::u32string text;
         for (int column = 1; column <= source.columns; ++column) {
             const TerminalCell& cell = source.at(row, column);
-            if (isText(cell)) {
-                appendUtf8(text, cell.glyph);
-            } else {
-                text += ' ';
-            }
+            text += isText(cell) ? cell.glyph : U' ';
         }
-        const auto first = text.find_first_not_of(' ');
-        if (first == std::string::npos) {
-            continue;
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        text.erase(0, first);
-        words.push_back(text);
+        appendWrapped(words, text, width);
     }
     const std::size_t room = size.rows > static_cast<int>(lines.size()) + 1
                                  ? static_cast<std::size_t>(size.rows) - lines.size() - 1
@@ -70,17 +98,16 @@ std::string noticeBytes(const std::vector<std::string>& lines, TerminalSize size
     std::string out(escape::kResetColours);
     out += escape::kClearScreen;
     for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < size.rows; ++i) {
+        if (lines[i].empty()) {
+            continue;
+        }
         escape::cursorTo(out, static_cast<int>(i) + 1, 1);
-        // Cut to the window's width, a character at a time.
-        const std::string& text = lines[i];
-        int shown = 0;
-        for (std::size_t k = 0; k < text.size() && shown < size.columns;) {
-            const Utf8Step step = decodeUtf8(std::string_view(text).substr(k));
+        for (std::string_view text = lines[i]; !text.empty();) {
+            const Utf8Step step = decodeUtf8(text);
             if (step.kind == Utf8Step::Kind::Character) {
                 appendGlyph(out, step.character, style);
-                ++shown;
             }
-            k += step.length;
+            text.remove_prefix(step.length);
         }
     }
     return out;

@@ -11,12 +11,13 @@
 namespace rqpa {
 
 // The request for a larger window on a terminal of `size`, and under it
-// as many of the screen's last text rows as fit (a fatal report and its
-// prompt stay readable).
+// as many lines of the screen's last words as fit (a fatal report and its
+// prompt stay readable): every line no wider than the terminal, broken
+// where words meet.
 std::vector<std::string> tooSmallNotice(const TerminalFrame& frame, TerminalSize size);
 
 // The bytes that clear the terminal and show the notice's lines from its
-// top-left corner, each cut to the terminal's width.
+// top-left corner.
 std::string noticeBytes(const std::vector<std::string>& lines, TerminalSize size, TerminalStyle style);
 
 } // namespace rqpa
