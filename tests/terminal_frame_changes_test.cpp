@@ -84,55 +84,49 @@ TEST(TerminalFrameChangesTest, EachPairOfFramesGivesItsBytes)
     struct Case {
         const char* what;
         std::optional<TerminalFrame> before; // what the terminal was sent first
-        bool forget;                         // and then its contents were lost
         TerminalFrame next;
         TerminalSize size;
         std::string_view bytes;
     };
     const Case cases[] = {
-        {"an unknown terminal: cleared in the background, then the words, held together", std::nullopt, false,
+        {"an unknown terminal: cleared in the background, then the words, held together", std::nullopt,
          frameOf({{2, 3, U"Hello", 14}}), kExact,
          "\x1b[?2026h\x1b[?25l\x1b[0;40m\x1b[2J\x1b[2;3H\x1b[93mHello\x1b[?2026l"},
-        {"the same frame again: nothing", ring, false, ring, kExact, ""},
-        {"one cell, one stretch: no brackets, no colour code", ring, false, frameOf({{1, 1, U"Ring"}, {12, 40, U"X"}}),
+        {"the same frame again: nothing", ring, ring, kExact, ""},
+        {"one cell, one stretch: no brackets, no colour code", ring, frameOf({{1, 1, U"Ring"}, {12, 40, U"X"}}),
          kExact, "\x1b[12;40HX"},
-        {"colour codes only where the colour changes", ring, false,
+        {"colour codes only where the colour changes", ring,
          frameOf({{1, 1, U"Ring"}, {5, 1, U"ABCD", 12}, {5, 5, U"EF", 10}, {6, 1, U"GH", 10}}), kExact,
          "\x1b[?2026h\x1b[5H\x1b[91mABCD\x1b[92mEF\x1b[6HGH\x1b[?2026l"},
-        {"a new foreground on a blank shows nothing", ring, false, withForeground(ring, 3, 3, 12), kExact, ""},
-        {"a short gap in the same colours is written again, not jumped", ring, false, frameOf({{1, 1, U"Rang!"}}),
+        {"a new foreground on a blank shows nothing", ring, withForeground(ring, 3, 3, 12), kExact, ""},
+        {"a short gap in the same colours is written again, not jumped", ring, frameOf({{1, 1, U"Rang!"}}),
          kExact, "\x1b[3Dang!"},
-        {"a gap of blanks is written as blanks", ring, false, frameOf({{1, 1, U"Ring  XY"}}), kExact,
+        {"a gap of blanks is written as blanks", ring, frameOf({{1, 1, U"Ring  XY"}}), kExact,
          "  XY"},
-        {"back along the row and on by steps", frameOf({{1, 1, U"Ring"}, {1, 20, U"Q"}}), false,
+        {"back along the row and on by steps", frameOf({{1, 1, U"Ring"}, {1, 20, U"Q"}}),
          frameOf({{1, 1, U"Rung"}, {1, 20, U"R"}}), kExact, "\x1b[?2026h\x1b[19Du\x1b[17CR\x1b[?2026l"},
-        {"a blanked run to the edge is erased to the line's end", frameOf({{5, 1, std::u32string(60, U'x')}}), false,
+        {"a blanked run to the edge is erased to the line's end", frameOf({{5, 1, std::u32string(60, U'x')}}),
          frameOf({}), kExact, "\x1b[5H\x1b[K"},
-        {"a blanked run inside the row is erased by count", xs, false, frameOf({{5, 70, U"y"}}), kExact,
+        {"a blanked run inside the row is erased by count", xs, frameOf({{5, 70, U"y"}}), kExact,
          "\x1b[5H\x1b[69X"},
-        {"the cursor shown where the frame puts it", prompt, false, withCursor(prompt, 8, 7), kExact,
+        {"the cursor shown where the frame puts it", prompt, withCursor(prompt, 8, 7), kExact,
          " \x1b[?25h"},
-        {"the cursor hidden again", withCursor(prompt, 8, 7), false, prompt, kExact, "\x1b[?25l"},
-        {"after the right edge the cursor's place is unknown", frameOf({}), false,
+        {"the cursor hidden again", withCursor(prompt, 8, 7), prompt, kExact, "\x1b[?25l"},
+        {"after the right edge the cursor's place is unknown", frameOf({}),
          frameOf({{1, 80, U"A"}, {2, 1, U"B"}}), kExact, "\x1b[?2026h\x1b[1;80H\x1b[37mA\x1b[2HB\x1b[?2026l"},
-        {"a new background: written whole", ring, false, frameOf({{1, 1, U"Ring"}}, 1), kExact,
+        {"a new background: written whole", ring, frameOf({{1, 1, U"Ring"}}, 1), kExact,
          "\x1b[?2026h\x1b[0;44m\x1b[2J\x1b[1H\x1b[37mRing\x1b[?2026l"},
-        {"a forgotten terminal: written whole", ring, true, ring, kExact,
-         "\x1b[?2026h\x1b[0;40m\x1b[2J\x1b[1H\x1b[37mRing\x1b[?2026l"},
-        {"centred on a larger terminal", std::nullopt, false, ring, {40, 100},
+        {"centred on a larger terminal", std::nullopt, ring, {40, 100},
          "\x1b[?2026h\x1b[?25l\x1b[0;40m\x1b[2J\x1b[8;11H\x1b[37mRing\x1b[?2026l"},
-        {"below the floor: the request, and the screen's words under it", std::nullopt, false, bell, {11, 80},
+        {"below the floor: the request, and the screen's words under it", std::nullopt, bell, {11, 80},
          "\x1b[?2026h\x1b[0m\x1b[2J\x1b[1HPlease make this window larger: the game needs 40 columns and 12 "
          "rows.\x1b[3HRing\x1b[4HBell\x1b[?25l\x1b[?2026l"},
-        {"a new colour under the same request: nothing", bell, false, frameOf({{1, 1, U"Ring", 12}, {20, 1, U"Bell"}}),
+        {"a new colour under the same request: nothing", bell, frameOf({{1, 1, U"Ring", 12}, {20, 1, U"Bell"}}),
          {11, 80}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ShownFrame shown = shownAfter(c.before, c.size);
-        if (c.forget) {
-            shown = forgotten(shown);
-        }
+        const ShownFrame shown = shownAfter(c.before, c.size);
         const FrameChanges changes = frameChanges(shown, c.next, c.size);
         EXPECT_EQ(changes.bytes, c.bytes) << testing::PrintToString(changes.bytes);
         // Whatever the terminal showed, it shows the next frame now.
@@ -154,6 +148,25 @@ TEST(TerminalFrameChangesTest, OnceTheFrameFitsAgainItIsWrittenWhole)
     terminal.feed(bytes);
     EXPECT_EQ(terminal.rowGlyphs(1, 1, 6), U"Ring  ");
     EXPECT_EQ(terminal.faults, 0);
+}
+
+// A terminal whose contents were lost (a resize, a return from the
+// background) gets the whole frame, and the cursor hidden again: the
+// shell showed it meanwhile.
+TEST(TerminalFrameChangesTest, AfterInvalidateTheFrameIsWrittenWholeWithTheCursorHidden)
+{
+    const TerminalFrame ring = frameOf({{1, 1, U"Ring"}});
+    FrameWriter writer;
+    writer.write(ring, kExact);
+    EXPECT_EQ(writer.write(ring, kExact), "");
+    writer.invalidate();
+    const std::string bytes = writer.write(ring, kExact);
+    EXPECT_EQ(bytes, "\x1b[?2026h\x1b[?25l\x1b[0;40m\x1b[2J\x1b[1H\x1b[37mRing\x1b[?2026l")
+        << testing::PrintToString(bytes);
+    Emulator terminal(kExact.rows, kExact.columns);
+    terminal.feed(bytes);
+    EXPECT_FALSE(terminal.cursorVisible);
+    EXPECT_EQ(terminal.rowGlyphs(1, 1, 5), U"Ring ");
 }
 
 TEST(TerminalFrameChangesTest, ALargerTerminalHasThePictureCentred)

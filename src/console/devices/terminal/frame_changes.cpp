@@ -241,7 +241,8 @@ FrameChanges noticeChanges(const ShownFrame& shown, const TerminalFrame& next, T
     if (notice == shown.notice) {
         return {{}, shown}; // the same request stands already
     }
-    FrameChanges changes{std::string(escape::kBeginFrame), forgotten(shown)};
+    FrameChanges changes{std::string(escape::kBeginFrame), ShownFrame{}};
+    changes.shown.cursorVisible = shown.cursorVisible;
     changes.bytes += notice;
     if (changes.shown.cursorVisible) {
         changes.bytes += escape::kHideCursor;
@@ -253,13 +254,6 @@ FrameChanges noticeChanges(const ShownFrame& shown, const TerminalFrame& next, T
 }
 
 } // namespace
-
-ShownFrame forgotten(const ShownFrame& shown)
-{
-    ShownFrame unknown;
-    unknown.cursorVisible = shown.cursorVisible;
-    return unknown;
-}
 
 FrameChanges frameChanges(const ShownFrame& shown, const TerminalFrame& next, TerminalSize size, TerminalStyle style)
 {

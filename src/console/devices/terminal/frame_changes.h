@@ -15,7 +15,8 @@
 namespace rqpa {
 
 // What a terminal shows, as far as the bytes written to it tell: the
-// picture on show and the state they left the terminal in.
+// picture on show and the state they left the terminal in. As made, a
+// terminal whose contents and state are unknown.
 struct ShownFrame {
     // False when the terminal's contents are unknown (at the start, after a
     // resize, a return from the background, another program's output, or
@@ -30,7 +31,8 @@ struct ShownFrame {
     int background = -1;
     int cursorRow = -1;
     int cursorColumn = -1;
-    bool cursorVisible = true;
+    bool cursorVisible = true; // or may be
+
     // The bytes of the size notice on show, empty when none.
     std::string notice;
 };
@@ -46,10 +48,6 @@ struct FrameChanges {
 FrameChanges frameChanges(const ShownFrame& shown, const TerminalFrame& next, TerminalSize size,
                           TerminalStyle style = {});
 
-// The same terminal with its contents unknown: only the cursor's visibility
-// is still known.
-ShownFrame forgotten(const ShownFrame& shown);
-
 // The change writer over one terminal: it keeps what the terminal shows.
 class FrameWriter {
 public:
@@ -59,9 +57,10 @@ public:
     // `frame`; empty when nothing changed.
     std::string write(const TerminalFrame& frame, TerminalSize size);
 
-    // The terminal's contents and state are unknown: the next frame is
-    // written whole.
-    void invalidate() { shown_ = forgotten(shown_); }
+    // The terminal's contents and state are unknown (after a resize, a
+    // return from the background, another program's output): the next
+    // frame is written whole, the cursor hidden again.
+    void invalidate() { shown_ = {}; }
 
 private:
     TerminalStyle style_;
