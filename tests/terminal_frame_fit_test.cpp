@@ -8,6 +8,7 @@
 #include "console/devices/terminal/frame_fit.h"
 #include "console/devices/terminal/size_notice.h"
 #include "record/score_file.h"
+#include "screens/announcement.h"
 #include "screens/title.h"
 #include "support/terminal_emulator.h"
 #include "support/test_device.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,20 +80,21 @@ Screen creationScreen()
     });
 }
 
+// The main event's announcement as the game flashes it, the colours from a
+// fed random source.
 Screen announcement()
 {
-    return drawnBy([](Console& console) {
-        console.clear();
-        console.setMode(12);
-        console.locate(3, 28);
-        console.printLine("MAIN EVENT:");
-        console.locate(10, 28);
-        console.printLine("Hal Brackman");
-        console.locate(15, 34);
-        console.printLine("vs.");
-        console.locate(20, 28);
-        console.printLine("Bench Presser");
-    });
+    test::TestDevice device;
+    std::optional<Screen> shown;
+    device.onPresent = [&](const Screen& screen, Moment) { shown = screen; };
+    Console console{device, ConsoleOptions{".", std::make_unique<test::FedRandom>()}};
+    GameState state;
+    state.display = DisplayKind::Vga16;
+    state.player.name = "Bench Presser";
+    state.opponent.name = "Hal Brackman";
+    runAnnouncement(state, console);
+    EXPECT_TRUE(shown.has_value());
+    return shown.value_or(console.screen());
 }
 
 void drawFatalReport(Console& console)
