@@ -11,6 +11,15 @@ set(STARTER "${prefix}/${RQPA_DATA_DIR}/highscor.rqp")
 set(PREFIX "${prefix}")
 set(GAME_DIR "${prefix}/${RQPA_GAME_DIR}")
 set(PROJECT_VERSION "${RQPA_VERSION}")
+
+# Compressed as Debian keeps manual pages and changelogs: no name, no time.
+function(rqpa_compress file)
+  execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE zipped)
+  if(NOT zipped EQUAL 0)
+    message(FATAL_ERROR "cannot compress ${file}")
+  endif()
+endfunction()
+
 # A folder of this installation's own: two may run from one build at once.
 string(RANDOM LENGTH 12 tag)
 set(made "${RQPA_BINARY_DIR}/installing-${tag}")
@@ -28,13 +37,9 @@ foreach(PROGRAM IN LISTS RQPA_PROGRAMS)
   file(INSTALL DESTINATION "${commands}" TYPE PROGRAM FILES "${made}/${PROGRAM}")
 endforeach()
 
-# The manual page, compressed as Debian keeps them; the window's is the
-# same page.
+# The manual page; the window's is the same page.
 configure_file("${RQPA_SOURCE_DIR}/data/rqpa.6.in" "${made}/rqpa.6" @ONLY)
-execute_process(COMMAND gzip -9nf "${made}/rqpa.6" RESULT_VARIABLE zipped)
-if(NOT zipped EQUAL 0)
-  message(FATAL_ERROR "cannot compress the manual page")
-endif()
+rqpa_compress("${made}/rqpa.6")
 set(pages "${made}/rqpa.6.gz")
 if("rqpa-window" IN_LIST RQPA_PROGRAMS)
   file(CREATE_LINK rqpa.6.gz "${made}/rqpa-window.6.gz" SYMBOLIC)
@@ -44,13 +49,10 @@ if("rqpa-window" IN_LIST RQPA_PROGRAMS)
 endif()
 file(INSTALL DESTINATION "${prefix}/${RQPA_SHARE_DIR}/man/man6" TYPE FILE FILES ${pages})
 
-# What Debian asks of every package's documentation: the copyright, and the
-# changelog compressed.
+# What Debian asks of every package's documentation: the copyright and the
+# changelog.
 configure_file("${RQPA_SOURCE_DIR}/data/changelog.in" "${made}/changelog" @ONLY)
-execute_process(COMMAND gzip -9nf "${made}/changelog" RESULT_VARIABLE zipped)
-if(NOT zipped EQUAL 0)
-  message(FATAL_ERROR "cannot compress the changelog")
-endif()
+rqpa_compress("${made}/changelog")
 file(INSTALL DESTINATION "${prefix}/${RQPA_SHARE_DIR}/doc/rqpa" TYPE FILE
      FILES "${made}/changelog.gz" "${RQPA_SOURCE_DIR}/data/copyright")
 file(REMOVE_RECURSE "${made}")
