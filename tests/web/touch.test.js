@@ -17,6 +17,7 @@ import {
     kTablet,
     lastRow,
     playRun,
+    replaceStoredRecord,
     screenRows,
     storedRecord,
     tapPicture,
@@ -241,4 +242,27 @@ describe('what a screen reader hears', () => {
             const heard = await liveRegion(page);
             assert.deepEqual(heard, ['MAIN EVENT:', opponent, 'vs.', 'Ann']);
         }));
+});
+
+describe('taps where the game waits for no answer', () => {
+    it('are no key while the game runs, and the key the error report waits for', () =>
+        withGame(async (page) => {
+            // A tap while the title plays: the name typed next stands alone
+            // after its question, no blank before it.
+            await typeByTouch(page, 'y', { thenWait: false });
+            await waitForText(page, 'HIGHEST SCORER');
+            assert.equal(await awaited(page), 'nothing');
+            await tapPicture(page);
+            await keyWait(page);
+            await typeByTouch(page, 'Ann');
+
+            // The report of a record that ends too soon goes at a tap.
+            await replaceStoredRecord(page, 'Only a name\r\n');
+            await Promise.all([page.waitForNavigation(), page.reload()]);
+            await keyWait(page);
+            await typeByTouch(page, 'y');
+            assert.equal(lastRow(await screenRows(page)), 'Hit any key to return to system');
+            await tapPicture(page);
+            await page.waitForSelector('#play-again');
+        }, kPhone));
 });

@@ -81,6 +81,11 @@ var rqpaInput = (() => {
         }
     }
 
+    // The system keyboard takes the lower part of the visual viewport.
+    function keyboardShown() {
+        return window.visualViewport !== undefined && window.visualViewport.height < window.innerHeight * 0.9;
+    }
+
     // A tap on the picture: a key where any key goes on; where the game
     // waits for a typed answer, the system keyboard, in the answer's layout.
     function onTap() {
@@ -89,6 +94,9 @@ var rqpaInput = (() => {
             deliver(' '.codePointAt(0));
         } else if (awaited === 'text' || awaited === 'number') {
             if (document.activeElement === typing) {
+                if (keyboardShown()) {
+                    return;
+                }
                 typing.blur(); // focused with its keyboard put away: out again
             }
             typing.focus({ preventScroll: true });
@@ -112,6 +120,13 @@ var rqpaInput = (() => {
             typing.addEventListener('input', takeInput);
             typing.addEventListener('compositionend', takeInput);
             canvas.addEventListener('click', onTap);
+            // A tap on the picture leaves the focus where it is, so an open
+            // system keyboard stays open.
+            canvas.addEventListener('mousedown', (event) => {
+                if (document.activeElement === typing) {
+                    event.preventDefault();
+                }
+            });
             emptyTyping();
         },
 
