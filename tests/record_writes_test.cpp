@@ -395,5 +395,38 @@ TEST(RecordWritesTest, AHeldRecordIsWaitedForAndItsNewFileLeft)
     EXPECT_EQ(entriesOf(next.folder.path()), std::vector<std::string>{kRecordName});
 }
 
+// A report that waits for a key lets go of the record first: another game
+// need not wait on the player.
+TEST(RecordWritesTest, AReportWaitingForAKeyHoldsNoRecord)
+{
+    Rig rig(Way::InPlace, kLongOldRecord);
+    rig.device.isInteractive = true;
+    rig.device.pressLater(Key::Enter);
+    bool failed = false;
+    int triesWhileReporting = 0;
+    int heldWhileReporting = 0;
+    rig.calls->before = [&](const ScriptedFileCalls::Call& call) {
+        const bool fail = call.name == "pwrite file" && !failed;
+        failed = failed || fail;
+        return ScriptedFileCalls::Fault{fail ? ENOSPC : 0, false};
+    };
+    rig.device.onPresent = [&](const Screen&, Moment) {
+        if (!failed) {
+            return;
+        }
+        const int other = ::open(rig.record().c_str(), O_RDONLY);
+        ++triesWhileReporting;
+        if (::flock(other, LOCK_EX | LOCK_NB) != 0) {
+            ++heldWhileReporting;
+        }
+        ::close(other);
+    };
+    EXPECT_EQ(rig.update(), 1);
+    EXPECT_TRUE(test::isFatalReport(rig.report(), "Disk full")) << rig.report();
+    EXPECT_EQ(rig.stored(), kLongOldRecord);
+    EXPECT_GT(triesWhileReporting, 0);
+    EXPECT_EQ(heldWhileReporting, 0);
+}
+
 } // namespace
 } // namespace rqpa

@@ -145,12 +145,13 @@ public:
     // While it lives, no other game holds the file it names (holdFile).
     class FileHold {
     public:
-        explicit FileHold(Console& console) : console_(console) {}
         ~FileHold() { console_.releaseFile(); }
         FileHold(const FileHold&) = delete;
         FileHold& operator=(const FileHold&) = delete;
 
     private:
+        friend class Console;
+        explicit FileHold(Console& console) : console_(console) {}
         Console& console_;
     };
     // Holds the file for a read, a decision and a rewrite of it that no
