@@ -45,13 +45,17 @@ bool shows(const Screen& screen, std::string_view text)
 
 std::string modeOf(const Screen& screen)
 {
-    return std::to_string(screen.mode()) + (screen.mode() == 0 ? "/" + std::to_string(screen.columns()) : "");
+    std::string mode = std::to_string(screen.mode());
+    if (screen.mode() == 0) {
+        mode.append("/").append(std::to_string(screen.columns()));
+    }
+    return mode;
 }
 
 // What a screen was when it went away, or "" for a blank one.
 std::string nameOf(const Screen& screen)
 {
-    const std::string mode = " " + modeOf(screen);
+    const std::string mode = std::string(" ").append(modeOf(screen));
     if (shows(screen, "MAIN EVENT:")) {
         const int row = screen.mode() == 12 ? 10 : (screen.rowText(5).empty() ? 6 : 5);
         return "announcement" + mode + " " + trimmed(screen.rowText(row));

@@ -124,7 +124,7 @@ std::string randomName(Random& random)
         return chance(random, 0.5) ? "Smith, John" : "\"Smith\" John";
     case 9:
         // An unclosed quote keeps the rest of the line.
-        return "\"" + bytesBetween(random, uniform(random, 0, 12), 32, 126);
+        return std::string("\"").append(bytesBetween(random, uniform(random, 0, 12), 32, 126));
     case 10:
         return std::string(uniform(random, 0, 3), ' ');
     default:

@@ -8,7 +8,6 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 namespace rqpa {
 namespace {
@@ -74,13 +73,15 @@ TEST(ConsoleFontTest, EveryCharacterHasAGlyphOfItsOwn)
 {
     for (const GlyphHeight height : kHeights) {
         const ConsoleFont font = consoleFont(height);
-        std::map<std::vector<std::uint8_t>, int> firstByte;
+        // Keyed by the rows as a string: comparing vectors of bytes gets a
+        // false overread warning from GCC 12 at -O3.
+        std::map<std::string, int> firstByte;
         for (int byte = 1; byte < 255; ++byte) {
             if (byte == 32) {
                 continue;
             }
             const auto glyph = font.glyph(static_cast<std::uint8_t>(byte));
-            const auto [at, fresh] = firstByte.emplace(std::vector<std::uint8_t>(glyph.begin(), glyph.end()), byte);
+            const auto [at, fresh] = firstByte.emplace(std::string(glyph.begin(), glyph.end()), byte);
             EXPECT_TRUE(fresh) << "bytes " << at->second << " and " << byte << " look the same in the "
                                << font.height << "-row font:\n"
                                << picture(font, static_cast<std::uint8_t>(byte));
