@@ -33,7 +33,7 @@ for program in "${programs[@]}"; do
         check "$program $option leaves the terminal's settings" \
             test "$(sed -n 1p "$work/shown")" = "$(tail -n 1 "$work/shown")"
         check "$program $option writes no escape sequence" bash -c "! grep -q $'\e' '$work/shown'"
-        check "$program $option leaves the folder as it was" test -z "$(ls "$work" | grep -v '^typescript$\|^shown$')"
+        check "$program $option leaves the folder as it was" test -z "$(find "$work" -mindepth 1 ! -name typescript ! -name shown)"
     done
 
     "$game" --help >"$work/help" 2>"$work/help-err" </dev/null

@@ -79,7 +79,7 @@ run_target() {
     fi
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log")
-    echo "ok: $name, ${runs:-?} inputs in ${seconds} s, corpus $(ls "$corpus" | wc -l) files"
+    echo "ok: $name, ${runs:-?} inputs in ${seconds} s, corpus $(find "$corpus" -type f | wc -l) files"
 }
 
 echo "== fuzzing ${targets[*]} for ${seconds} s each, side by side"

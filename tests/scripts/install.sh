@@ -97,7 +97,7 @@ fi
 check "make uninstall succeeds" make_ uninstall DESTDIR="$root" PREFIX="$prefix"
 left=$(find "$root" -type f -o -type l)
 check "make uninstall leaves no file behind" test -z "$left"
-[ -n "$left" ] && echo "$left" | sed 's/^/  | /'
+[ -n "$left" ] && while IFS= read -r file; do echo "  | $file"; done <<<"$left"
 
 # --- for one player: PREFIX=$HOME/.local ---
 home=$work/home

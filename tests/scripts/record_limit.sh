@@ -10,7 +10,7 @@ source=$(cd "$2" && pwd)
 game="$build/rqpa"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 
 # A sure defeat: the hidden name "bimzek" meets the champion at once, and on
 # the 4-colour road it is written like any name; moves 100 and 101 never

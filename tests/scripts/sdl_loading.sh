@@ -11,7 +11,7 @@ game="$build/rqpa"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$source/data/highscor.rqp" "$work/"
-cd "$work"
+cd "$work" || exit 1
 no_sdl() { ! grep -qi 'libSDL' "$1"; }
 
 ldd "$game" >linked.txt
@@ -45,11 +45,18 @@ if command -v tmux >/dev/null; then
     check "at the first prompt SDL is not loaded" no_sdl at_prompt.txt
     tmux_ send-keys -t game y Enter
     check "the title shows" shows "HIGHEST SCORER"
-    sleep 0.5
-    cat "$work"/terminal.* >at_title.txt
-    check "for the title's tune SDL is loaded" grep -q 'libSDL2' at_title.txt
+    # The speaker opens on a thread of its own while the title plays.
+    sdl_loaded() {
+        for _ in $(seq 100); do
+            cat "$work"/terminal.* >at_title.txt
+            grep -q 'libSDL2' at_title.txt && return 0
+            sleep 0.1
+        done
+        return 1
+    }
+    check "for the title's tune SDL is loaded" sdl_loaded
 else
     echo "skipped the terminal's part: tmux is missing"
 fi
 
-exit $((failures > 0))
+[ "$failures" -eq 0 ]

@@ -8,7 +8,9 @@
 set -uo pipefail
 . "$(dirname "$0")/lib/tmux_game.sh"
 mkdir "$work/play" "$work/empty"
-cp "$source/data/highscor.rqp" "$work/play/"
+# Each section that plays starts from the starter record: a bout lost
+# before it writes today's date into the record.
+starter_record() { cp "$source/data/highscor.rqp" "$work/play/"; }
 
 # A shell in folder $1 of the work folder, in a window of 80 x 24.
 open_shell() {
@@ -23,7 +25,9 @@ show_screen() { screen | sed 's/^/  | /'; }
 row() { screen | sed -n "${1}p" | sed 's/ *$//'; }
 # The character at row $1, column $2 (cut counts bytes, not characters).
 at() { local line; line=$(row "$1"); printf '%s' "${line:$(($2 - 1)):1}"; }
-last_row() { screen | sed 's/ *$//' | grep -v '^$' | tail -n 1; }
+# The last row with something on it, of the screen or of the text on stdin.
+last_of() { sed 's/ *$//' | grep -v '^$' | tail -n 1; }
+last_row() { screen | last_of; }
 wait_for_prompt() {
     local tries=$(($1 * 10))
     while ((tries-- > 0)); do
@@ -53,8 +57,9 @@ at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 fight() { # the winner line's text as the screen shows it
     local moves=(16 17) turn=0 tries=1200 last before
     while ((tries-- > 0)); do
-        screen | grep -q "WINNER:\|W I N N E R :" && return 0
-        last=$(last_row)
+        before=$(screen)
+        grep -q "WINNER:\|W I N N E R :" <<<"$before" && return 0
+        last=$(last_of <<<"$before")
         if [ "$last" = "Which move?" ]; then
             type_line "${moves[$((turn++ % 2))]}"
         elif [ "$last" = "Press any key to continue..." ]; then
@@ -63,10 +68,10 @@ fight() { # the winner line's text as the screen shows it
             sleep 0.1
             continue
         fi
-        # Wait for the game to take the answer before looking again.
-        before=$last
+        # Wait for the game to take the answer before looking again: the
+        # screen changes, though its last row may be the same prompt again.
         for _ in $(seq 50); do
-            [ "$(last_row)" != "$before" ] && break
+            [ "$(screen)" != "$before" ] && break
             sleep 0.1
         done
     done
@@ -75,11 +80,12 @@ fight() { # the winner line's text as the screen shows it
     return 1
 }
 
-record_name=$(sed -n 1p "$work/play/highscor.rqp" | tr -d '\r')
-record_opponent=$(sed -n 2p "$work/play/highscor.rqp" | tr -d '\r')
-record_date=$(sed -n 3p "$work/play/highscor.rqp" | tr -d '\r')
+record_name=$(sed -n 1p "$source/data/highscor.rqp" | tr -d '\r')
+record_opponent=$(sed -n 2p "$source/data/highscor.rqp" | tr -d '\r')
+record_date=$(sed -n 3p "$source/data/highscor.rqp" | tr -d '\r')
 
 # --- 1. The 16-colour road, with Ctrl-Z held during the title ---------------
+starter_record
 open_shell play
 type_line "stty -a > before.txt"
 tmux_ send-keys -t game C-l
@@ -138,11 +144,12 @@ else
     check "16-colour defeat: the winner" all_shown "WINNER: Tusk Varga!!!"
 fi
 wait_for_prompt 20
-type_line "stty -a > after.txt"
-sleep 0.5
+type_line 'stty -a > after.txt; echo SETTINGS-""SAVED'
+wait_for "SETTINGS-SAVED" 10 >/dev/null
 check "the terminal is as it was" cmp -s "$work/play/before.txt" "$work/play/after.txt"
 
 # --- 2. The 4-colour road ----------------------------------------------------
+starter_record
 open_shell play
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
@@ -188,6 +195,7 @@ wait_for_prompt 10
 check "the report stays readable above the prompt" all_shown "File not found in module RQPA"
 
 # --- 4. The terminal's own conventions ---------------------------------------
+starter_record
 open_shell play
 tmux_ send-keys -t game C-l
 type_line "TERM=dumb $game"

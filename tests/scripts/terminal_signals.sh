@@ -9,6 +9,7 @@
 # the game ignores, leaves it playing. Each signal gets a tmux window of its
 # own and all of them play at once.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/check.bash"
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 game="$build/rqpa"
@@ -22,7 +23,14 @@ work=$(mktemp -d)
 # A tmux server for each part of the test.
 socket=""
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'for part in move title paste; do tmux -L "rqpa-signals-test-$$-$part" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+cleanup() {
+    local part
+    for part in move title paste; do
+        tmux -L "rqpa-signals-test-$$-$part" kill-server 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 # signal(7): every signal whose default action is to end the process, the
 # real-time ones included. SIGKILL cannot be caught; SIGXFSZ is ignored.
@@ -35,16 +43,21 @@ for ((n = $(kill -l RTMIN); n <= $(kill -l RTMAX); n++)); do
 done
 ignored=$(kill -l XFSZ)
 
+# The shells find the game and the parent below by their names, on their
+# PATH, so that the lines typed are as long wherever the build folder is.
+mkdir "$work/bin"
+ln -s "$game" "$work/bin/rqpa"
+export PATH="$work/bin:$PATH"
 # Runs the game and says how it ended: by a signal, or with a status.
-cat >"$work/ended" <<'EOF2'
+cat >"$work/bin/ended" <<'EOF2'
+#!/usr/bin/env python3
 import subprocess, sys
 code = subprocess.call(sys.argv[1:])
 print("ENDED-BY-" + ("SIGNAL-%d" % -code if code < 0 else "STATUS-%d" % code))
 EOF2
+chmod +x "$work/bin/ended"
 
 prompt='DASH-PROMPT$ '
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 screen() { tmux_ capture-pane -p -t "game:$1"; }
 pane() { tmux_ display -p -t "game:$1" "$2"; }
@@ -98,7 +111,8 @@ start_games() {
     socket="rqpa-signals-test-$$-$1"
     local first=1
     for w in "${windows[@]}"; do
-        local dir="$work/$1-$(signal_of "$w")"
+        local dir
+        dir="$work/$1-$(signal_of "$w")"
         mkdir -p "$dir"
         cp "$source/data/highscor.rqp" "$dir/"
         local shell="cd '$dir' && env -i PATH='$PATH' HOME='$dir' LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' dash -i"
@@ -113,12 +127,15 @@ start_games() {
     wait_all at_prompt 20 "no shell prompt"
     for w in "${windows[@]}"; do
         # No core files from the faults' signals; the settings to come back to.
-        type_line "$w" "ulimit -c 0; stty -a > before.txt; python3 $work/ended $game"
+        type_line "$w" "ulimit -c 0; stty -a > before.txt; ended rqpa"
     done
     wait_all asks_display 30 "the game did not start"
 }
 
 settings_saved() { shows "$1" "SETTINGS-SAVED"; }
+
+# Game $1 still runs, on the alternate screen of window $2.
+plays_on() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null && [ "$(pane "$2" '#{alternate_on}')" = 1 ]; }
 
 # Sends each window's signal to its game and checks what the player is left
 # with.
@@ -133,11 +150,7 @@ send_signals() {
         kill -"$(signal_of "$w")" "$pid"
     done
     sleep 1
-    if [ -n "$kept" ] && kill -0 "$kept" 2>/dev/null && [ "$(pane "s$ignored" '#{alternate_on}')" = 1 ]; then
-        echo "ok: $where: SIGXFSZ is ignored, the game plays on"
-    else
-        fail "$where: SIGXFSZ ended the game"
-    fi
+    check "$where: SIGXFSZ is ignored, the game plays on" plays_on "$kept" "s$ignored"
     [ -n "$kept" ] && kill -TERM "$kept"
     wait_all at_prompt 20 "$where: the shell's prompt did not come back"
     for w in "${windows[@]}"; do
@@ -160,7 +173,7 @@ send_signals() {
             restored=$((restored + 1))
         fi
     done
-    echo "ok: $where: $restored of ${#windows[@]} signals gave the terminal back"
+    pass "$where: $restored of ${#windows[@]} signals gave the terminal back"
 }
 
 # --- 1. At the move prompt of a bout --------------------------------------
@@ -203,7 +216,7 @@ tmux_ new-session -d -s game -x 100 -y 40 -n paste \
     "cd '$dir' && env -i PATH='$PATH' HOME='$dir' LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' dash -i"
 tmux_ set-option -t game status off >/dev/null
 wait_all at_prompt 20 "paste: no shell prompt"
-type_line paste "stty -a > before.txt; python3 $work/ended $game"
+type_line paste "stty -a > before.txt; ended rqpa"
 wait_all asks_display 30 "paste: the game did not start"
 type_line paste y
 wait_all asks_name 40 "paste: no creation screen"
@@ -212,11 +225,11 @@ started=$(date +%s%N)
 tmux_ paste-buffer -t game:paste
 tmux_ send-keys -t game:paste C-c
 wait_all at_prompt 10 "paste: Ctrl-C behind the paste did not end the game"
-echo "ok: paste: Ctrl-C behind 1 MB ended the game after $((($(date +%s%N) - started) / 1000000)) ms"
+pass "paste: Ctrl-C behind 1 MB ended the game after $((($(date +%s%N) - started) / 1000000)) ms"
 type_line paste 'stty -a > after.txt; echo SETTINGS-""SAVED'
 wait_all settings_saved 20 "paste: the shell did not save the settings"
-shows paste "ENDED-BY-SIGNAL-$(kill -l INT)" || fail "paste: the game did not end as Ctrl-C ends it (by SIGINT)"
-cmp -s "$dir/before.txt" "$dir/after.txt" || fail "paste: stty -a differs"
-[ "$(pane paste '#{alternate_on}')" = 0 ] || fail "paste: the alternate screen is still on"
+check "paste: the game ended as Ctrl-C ends it (by SIGINT)" shows paste "ENDED-BY-SIGNAL-$(kill -l INT)"
+check "paste: stty -a reads as before" cmp -s "$dir/before.txt" "$dir/after.txt"
+check "paste: the alternate screen is off" test "$(pane paste '#{alternate_on}')" = 0
 
 [ "$failures" -eq 0 ]

@@ -3,12 +3,11 @@
 # cat`) or to a terminal the game cannot drive (`TERM=dumb rqpa`), as a
 # screen reader's user plays: the terminal shows each answer as it is typed,
 # and the transcript does not repeat it, so each answer stands once. The
-# game runs from a short link in a short folder, so the layout does not
+# game is found by its name (lib/tmux_game.sh), so the layout does not
 # depend on where the build is.
 set -uo pipefail
 . "$(dirname "$0")/lib/tmux_game.sh"
 cp "$source/data/highscor.rqp" "$work/"
-ln -s "$game" "$work/rqpa"
 
 # The whole pane, the rows scrolled away included.
 everything() { tmux_ capture-pane -p -S - -t game | sed 's/ *$//'; }
@@ -30,7 +29,7 @@ answer() { # command, line, row
     check "$1: '$2' is followed by '$3'" wait_row "$3"
 }
 
-for command in './rqpa | cat' 'TERM=dumb ./rqpa'; do
+for command in "$game | cat" "TERM=dumb $game"; do
     # A pane of its own for each command.
     tmux_ kill-session -t game 2>/dev/null
     tmux_ new-session -d -s game -x 80 -y 40 \

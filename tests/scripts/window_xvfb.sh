@@ -16,6 +16,7 @@
 # when Xvfb or xdotool is missing.
 
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/lib/check.bash"
 
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -63,12 +64,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-pass() { echo "ok   $*"; }
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
 
 # --- no display at all: a one-line message and status 1 at once, not a game
 # that runs where nobody sees it (SDL's offscreen driver) ---

@@ -1,8 +1,12 @@
-# The script tests' one check: runs a command, says "ok" or "FAILED" with
-# its description, and counts the failures for the script's last line.
+# shellcheck shell=bash
+# The script tests' one way of telling a result: check runs a command, and
+# says "ok" or "FAILED" with its description; pass and fail tell a verdict
+# the script reached itself. Failures are counted for the script's last line.
 failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 check() { # description, command...
     local what=$1
     shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+    if "$@"; then pass "$what"; else fail "$what"; fi
 }

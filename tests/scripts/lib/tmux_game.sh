@@ -1,6 +1,8 @@
+# shellcheck shell=bash disable=SC2034 # its variables are the sourcing scripts'
 # What the tmux tests of the game share; sourced with the build and source
-# folders as $1 and $2. Sets game, work (a folder removed at the end) and
-# tmux_ (tmux on a server of this test's own), and the helpers below.
+# folders as $1 and $2. Sets game (the command that starts the game in the
+# test's shells), work (a folder removed at the end) and tmux_ (tmux on a
+# server of this test's own), and the helpers below.
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 game="$build/rqpa"
@@ -9,11 +11,18 @@ command -v tmux >/dev/null || { echo "tmux is missing"; exit 77; }
 
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
+# The shells find the game by its name, as a player's would: a link on their
+# PATH, so that the line typed is as long wherever the build folder is.
+mkdir "$work/bin"
+ln -s "$game" "$work/bin/rqpa"
+export PATH="$work/bin:$PATH"
+game=rqpa
 socket="rqpa-$(basename "$0" .sh)-$$"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
 prompt='SHELL-PROMPT$ '
 
+# shellcheck source=check.bash
 . "$(dirname "${BASH_SOURCE[0]}")/check.bash"
 screen() { tmux_ capture-pane -p -t game; }
 type_line() { tmux_ send-keys -t game -l -- "$1"; tmux_ send-keys -t game Enter; }
