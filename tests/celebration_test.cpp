@@ -125,44 +125,6 @@ std::vector<Span> vgaDotSpans(const std::vector<Span>& more)
     return spans;
 }
 
-TEST_F(CelebrationTest, SixteenColourVictory)
-{
-    meet(2, "Ann", DisplayKind::Vga16);
-    feedDots(kVgaDots, 100, true);
-    feedWinnerFlash(9);
-    std::vector<float> levelWhileFlashing;
-    std::optional<float> levelAtPrompt;
-    device.onPresent = [&](const Screen& screen, Moment moment) {
-        if (screen.mode() != 12) {
-            return;
-        }
-        if (moment == Moment::Wait) {
-            levelAtPrompt = state.level;
-        } else if (screen.rowText(12).find("WINNER") != std::string::npos && screen.rowText(16).empty()) {
-            levelWhileFlashing.push_back(state.level);
-        }
-    };
-    device.press(charKey('x'));
-
-    runVictory(state, *console);
-
-    const Screen& screen = console->screen();
-    EXPECT_EQ(screen.mode(), 12);
-    expectScreen(screen, vgaDotSpans({
-                             {12, 20, "WINNER: Ann!!!", 9},
-                             {16, 15, "Press any key when you are ready for your next challenge!", 14},
-                         }));
-    EXPECT_EQ(random->drawn(), 800u);
-    EXPECT_EQ(random->left(), 0u);
-    EXPECT_EQ(state.level, 3.0f);
-    ASSERT_FALSE(levelWhileFlashing.empty());
-    for (const float level : levelWhileFlashing) {
-        EXPECT_EQ(level, 2.0f);
-    }
-    EXPECT_EQ(levelAtPrompt, 3.0f);
-    EXPECT_EQ(device.keysLeft(), 0u);
-}
-
 TEST_F(CelebrationTest, SixteenColourDefeatUpdatesTheRecordAndEnds)
 {
     meet(0, "Bob", DisplayKind::Vga16);
@@ -195,37 +157,89 @@ std::vector<Span> cgaDotSpans(const std::vector<Span>& more)
     return spans;
 }
 
-TEST_F(CelebrationTest, FourColourVictory)
+// Each presentation's victory: the confetti, the winner line (flashing in
+// 16 colours), the prompt, and the next level, which counts only once the
+// prompt shows. The 4-colour one hands over in mode 2, 80 columns.
+struct VictoryCase {
+    const char* what;
+    int level;
+    DisplayKind display;
+    const std::vector<Dot>* dots;
+    int dotCount;
+    std::optional<int> flashColour; // the winner line's last colour
+    int mode;
+    int winnerRow;
+    int promptRow;
+    std::vector<Span> atPrompt;
+    std::size_t rolls;
+    int modeAfter;
+};
+
+std::ostream& operator<<(std::ostream& out, const VictoryCase& c) { return out << c.what; }
+
+class VictoryTest : public CelebrationTest, public ::testing::WithParamInterface<VictoryCase> {};
+
+TEST_P(VictoryTest, RaisesTheLevelAtThePrompt)
 {
-    meet(5, "Ann", DisplayKind::Cga4);
-    feedDots(kCgaDots, 50, false);
+    const VictoryCase& c = GetParam();
+    meet(c.level, "Ann", c.display);
+    feedDots(*c.dots, c.dotCount, c.display == DisplayKind::Vga16);
+    if (c.flashColour) {
+        feedWinnerFlash(*c.flashColour);
+    }
+    // The level while the winner line shows and the prompt does not yet.
+    std::vector<float> levelBeforePrompt;
     std::optional<float> levelAtPrompt;
+    std::optional<Screen> shownAtPrompt;
     device.onPresent = [&](const Screen& screen, Moment moment) {
-        if (screen.mode() == 1 && moment == Moment::Wait) {
-            levelAtPrompt = state.level;
+        if (screen.mode() != c.mode) {
+            return;
         }
-        if (screen.mode() == 1 && moment == Moment::Discard) {
-            lastGraphicsScreen = screen;
+        if (moment == Moment::Wait) {
+            levelAtPrompt = state.level;
+            shownAtPrompt = screen;
+        } else if (screen.rowText(c.winnerRow).find("WINNER") != std::string::npos &&
+                   screen.rowText(c.promptRow).empty()) {
+            levelBeforePrompt.push_back(state.level);
         }
     };
     device.press(charKey('x'));
 
     runVictory(state, *console);
 
-    ASSERT_TRUE(lastGraphicsScreen.has_value());
-    expectScreen(*lastGraphicsScreen, cgaDotSpans({
-                                          {10, 15, "WINNER: Ann!!!", 3},
-                                          {20, 1, "Press any key when you are ready for", 3},
-                                          {21, 1, "       your next challenge!", 3},
-                                      }));
-    EXPECT_EQ(random->drawn(), 100u);
+    ASSERT_TRUE(shownAtPrompt.has_value());
+    expectScreen(*shownAtPrompt, c.atPrompt);
+    EXPECT_EQ(random->drawn(), c.rolls);
     EXPECT_EQ(random->left(), 0u);
-    EXPECT_EQ(state.level, 6.0f);
-    EXPECT_EQ(levelAtPrompt, 6.0f);
-    EXPECT_EQ(console->screen().mode(), 2);
+    EXPECT_EQ(state.level, static_cast<float>(c.level + 1));
+    if (c.flashColour) {
+        ASSERT_FALSE(levelBeforePrompt.empty()) << "no frame of the flashing winner line";
+    }
+    for (const float level : levelBeforePrompt) {
+        EXPECT_EQ(level, static_cast<float>(c.level));
+    }
+    EXPECT_EQ(levelAtPrompt, static_cast<float>(c.level + 1));
+    EXPECT_EQ(console->screen().mode(), c.modeAfter);
     EXPECT_EQ(console->screen().columns(), 80);
     EXPECT_EQ(device.keysLeft(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPresentation, VictoryTest,
+    ::testing::Values(VictoryCase{"SixteenColours", 2, DisplayKind::Vga16, &kVgaDots, 100, 9, 12, 12, 16,
+                                  vgaDotSpans({
+                                      {12, 20, "WINNER: Ann!!!", 9},
+                                      {16, 15, "Press any key when you are ready for your next challenge!", 14},
+                                  }),
+                                  800, 12},
+                      VictoryCase{"FourColours", 5, DisplayKind::Cga4, &kCgaDots, 50, std::nullopt, 1, 10, 20,
+                                  cgaDotSpans({
+                                      {10, 15, "WINNER: Ann!!!", 3},
+                                      {20, 1, "Press any key when you are ready for", 3},
+                                      {21, 1, "       your next challenge!", 3},
+                                  }),
+                                  100, 2}),
+    [](const ::testing::TestParamInfo<VictoryCase>& info) { return std::string(info.param.what); });
 
 TEST_F(CelebrationTest, FourColourDefeatPausesThenUpdatesTheRecordAndEnds)
 {

@@ -99,7 +99,7 @@ TEST_F(ModesTest, BadArgumentsAreAnIllegalFunctionCall)
     EXPECT_EQ(status, 1);
     ASSERT_TRUE(device.ending());
     ASSERT_EQ(device.ending()->finalWords.size(), 1u);
-    EXPECT_EQ(device.ending()->finalWords[0].rfind("Illegal function call in module RQPA     at address ", 0), 0u);
+    EXPECT_TRUE(isFatalReport(device.ending()->finalWords[0], "Illegal function call")) << device.ending()->finalWords[0];
 }
 
 using InputTest = ConsoleFixture;
@@ -409,11 +409,7 @@ TEST_F(FilesTest, ReplacementLeavesNoTemporaryFileBehind)
     console.openForOutput("record.txt");
     console.writeLine("new");
     console.close();
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        ++files;
-    }
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"record.txt"});
     EXPECT_EQ(folder.read("record.txt"), "new\r\n");
 }
 
@@ -427,11 +423,7 @@ TEST_F(FilesTest, AnEndBeforeCloseLeavesTheOldFileWhole)
     });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(folder.read("record.txt"), "old\r\n");
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        ++files;
-    }
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"record.txt"});
 }
 
 TEST_F(FilesTest, MissingFileGivesTheReportInItsLayout)
@@ -486,7 +478,7 @@ TEST_F(FilesTest, FieldAfterTheEndIsInputPastEndOfFile)
         console.readField(text);
     });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(device.ending()->finalWords[0].rfind("Input past end of file in module RQPA", 0), 0u);
+    EXPECT_TRUE(isFatalReport(device.ending()->finalWords[0], "Input past end of file")) << device.ending()->finalWords[0];
 }
 
 // Writing never opens what is not a regular file, nor waits on one: the
@@ -508,11 +500,7 @@ TEST_F(FilesTest, OnlyARegularFileIsOpenedForWriting)
     EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "fifo.rqp"));
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "folder.rqp"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "link.rqp"));
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        ++files;
-    }
-    EXPECT_EQ(files, 3u);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"fifo.rqp", "folder.rqp", "link.rqp"}));
 }
 
 using EndTest = ConsoleFixture;

@@ -406,11 +406,7 @@ TEST_P(Leavings, EndTheRunAtOnceWritingNothing)
     EXPECT_TRUE(device.ending()->notice.empty());
     EXPECT_EQ(console->screen().mode(), 0) << "the start-up mode is given back";
     EXPECT_EQ(folder.read(kScoreFileName), kStarterRecord);
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        files.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(files, std::vector<std::string>{std::string(kScoreFileName)});
+    EXPECT_EQ(folder.names(), std::vector<std::string>{std::string(kScoreFileName)});
 }
 
 INSTANTIATE_TEST_SUITE_P(

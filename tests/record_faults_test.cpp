@@ -53,6 +53,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
+using test::namesIn;
 using test::TestDevice;
 using test::runToEnd;
 
@@ -258,13 +259,8 @@ int updateAndReport(const fs::path& folder, const ChildReport& report, bool look
     report.send("report", outcome.report);
     if (lookAfter) {
         report.send("record", readAll(folder / std::string(kScoreFileName)));
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
         std::string entries;
-        for (const std::string& name : names) {
+        for (const std::string& name : namesIn(folder)) {
             entries += name + "\n";
         }
         report.send("entries", entries);
@@ -474,10 +470,7 @@ Look lookAt(const fs::path& path)
         look.link = fs::read_symlink(path).string();
     }
     if (look.exists && S_ISDIR(look.info.st_mode)) {
-        for (const auto& entry : fs::directory_iterator(path)) {
-            look.entries.push_back(entry.path().filename().string());
-        }
-        std::sort(look.entries.begin(), look.entries.end());
+        look.entries = namesIn(path);
     }
     return look;
 }

@@ -34,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScriptedFileCalls;
 using test::TempFolder;
+using test::namesIn;
 using test::TestDevice;
 
 // Longer and shorter than the new record: a rewrite in place cuts the one
@@ -55,16 +56,6 @@ GameState defeatAtLevelThree()
 // How the record is kept: its own file, replaced atomically, or with a
 // second name beside it, rewritten in place.
 enum class Way { Atomic, InPlace };
-
-std::vector<std::string> entriesOf(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A game's console over the test device and scripted file calls, in a
 // folder that holds a record.
@@ -195,7 +186,7 @@ TEST(RecordWritesTest, AFailureAtEveryCallLeavesOneWholeRecordAndTheMatchingRepo
                 bool reached = true;
                 for (int faulted = 0; reached; ++faulted) {
                     Rig rig(way, old);
-                    const std::vector<std::string> entries = entriesOf(rig.folder.path());
+                    const std::vector<std::string> entries = namesIn(rig.folder.path());
                     int seen = 0;
                     bool failNext = false;
                     std::string call;
@@ -248,7 +239,7 @@ TEST(RecordWritesTest, AFailureAtEveryCallLeavesOneWholeRecordAndTheMatchingRepo
                         EXPECT_EQ(status, 1);
                         EXPECT_TRUE(test::isFatalReport(rig.report(), kind.report)) << rig.report();
                     }
-                    EXPECT_EQ(entriesOf(rig.folder.path()), entries);
+                    EXPECT_EQ(namesIn(rig.folder.path()), entries);
                 }
             }
         }
@@ -306,7 +297,7 @@ TEST(RecordWritesTest, ARecordReplacedUnderTheWriteIsLookedAtAgain)
 // record and its rename: a hidden file is left beside the record.
 std::string leftByAKill(const fs::path& folder)
 {
-    const std::vector<std::string> before = entriesOf(folder);
+    const std::vector<std::string> before = namesIn(folder);
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -327,7 +318,7 @@ std::string leftByAKill(const fs::path& folder)
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    for (const std::string& name : entriesOf(folder)) {
+    for (const std::string& name : namesIn(folder)) {
         if (std::find(before.begin(), before.end(), name) == before.end()) {
             return name;
         }
@@ -357,7 +348,7 @@ TEST(RecordWritesTest, WhatAKilledGameLeftGoesAtTheNextDefeat)
     std::vector<std::string> expected = others;
     expected.push_back(kRecordName);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(entriesOf(rig.folder.path()), expected);
+    EXPECT_EQ(namesIn(rig.folder.path()), expected);
 }
 
 // While another game holds the record, its new file is its own: a game that
@@ -381,7 +372,7 @@ TEST(RecordWritesTest, AHeldRecordIsWaitedForAndItsNewFileLeft)
     EXPECT_EQ(rig.update(), 1);
     EXPECT_TRUE(test::isFatalReport(rig.report(), "Permission denied")) << rig.report();
     EXPECT_EQ(rig.stored(), kLongOldRecord);
-    EXPECT_EQ(entriesOf(rig.folder.path()), (std::vector<std::string>{fresh, kRecordName}));
+    EXPECT_EQ(namesIn(rig.folder.path()), (std::vector<std::string>{fresh, kRecordName}));
     // It waited: a try after each pause, for the whole patience.
     const auto pauses = std::count(rig.calls->log.begin(), rig.calls->log.end(), "pause");
     EXPECT_GT(pauses, 10);
@@ -392,7 +383,7 @@ TEST(RecordWritesTest, AHeldRecordIsWaitedForAndItsNewFileLeft)
     next.folder.write(fresh, "under way");
     EXPECT_EQ(next.update(), -1) << next.report();
     EXPECT_EQ(next.stored(), kNewRecord);
-    EXPECT_EQ(entriesOf(next.folder.path()), std::vector<std::string>{kRecordName});
+    EXPECT_EQ(namesIn(next.folder.path()), std::vector<std::string>{kRecordName});
 }
 
 // A report that waits for a key lets go of the record first: another game

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-
 namespace rqpa {
 namespace {
 
@@ -41,16 +40,6 @@ struct RecordRig {
 
     void store(std::string_view bytes) const { folder.write(kScoreFileName, bytes); }
     std::string stored() const { return folder.read(kScoreFileName); }
-
-    // The names of everything in the folder.
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
 
     // The console's status at the end, or -1 when the update returned.
     int update(const GameState& state, bool hiddenNameRule)
@@ -175,7 +164,7 @@ TEST(ScoreFileTest, UpdateWritesFourLinesByteForByte)
         EXPECT_EQ(rig.update(defeat(c.level, c.player, c.opponent), false), -1);
         EXPECT_EQ(rig.stored(), c.bytes);
         EXPECT_EQ(rig.stored().size(), 21 + c.player.size() + c.opponent.size());
-        EXPECT_EQ(rig.files(), std::vector<std::string>{std::string(kScoreFileName)});
+        EXPECT_EQ(rig.folder.names(), std::vector<std::string>{std::string(kScoreFileName)});
     }
 }
 
@@ -214,7 +203,7 @@ TEST(ScoreFileTest, LevelAndHiddenNameDecideTheUpdate)
         } else {
             EXPECT_EQ(rig.stored(), old);
         }
-        EXPECT_EQ(rig.files().size(), 1u);
+        EXPECT_EQ(rig.folder.names().size(), 1u);
     }
 }
 
@@ -242,7 +231,7 @@ TEST(ScoreFileTest, MissingFileIsFileNotFound)
         EXPECT_NE(rig.update(defeat(2, "Rex Mauler", "El Torreon"), false), 0);
         EXPECT_TRUE(isFatalReport(rig.report(), "File not found")) << rig.report();
         // Nothing creates the record.
-        EXPECT_TRUE(rig.files().empty());
+        EXPECT_TRUE(rig.folder.names().empty());
     }
 }
 

@@ -102,50 +102,64 @@ TEST(DisplayQuestionTest, AskedAgainOnTheNextRowUntilExactlyYOrN)
     }
 }
 
-TEST(TitleScreenTest, SixteenColourTitle)
-{
-    TitleRig rig;
-    rig.record(kStarter);
-    rig.device.answer("y");
-    GameState state;
-    runTitle(state, *rig.console);
-    EXPECT_EQ(state.display, DisplayKind::Vga16);
-    EXPECT_EQ(rig.console->screen().mode(), 12);
-    const Screen& screen = rig.shown(12);
-    expectScreen(screen, {
-                             {4, 13, "The Rattle's Quarry Wrestling Federation Presents...", 14},
-                             {7, 27, "RQPA-THE VIDEO GAME", 13},
-                             {12, 30, "HIGHEST SCORER", 15},
-                             {14, 20, "Brick Hollander got to", 15},
-                             {14, 50, "Tusk Varga", 15},
-                             {16, 30, "On 12-23-2026", 15},
-                         });
-    expectOutlines(screen, kVgaOutlines);
-    EXPECT_EQ(rig.random->drawn(), 0u);
-}
+// Each presentation's title over the starter record: the screen it is drawn
+// in, and the mode the title hands over in (mode 2, 80 columns, after the
+// 4-colour one).
+struct TitleCase {
+    const char* answer;
+    DisplayKind display;
+    int titleMode;
+    int handOverMode;
+    std::vector<Span> words;
+    const std::vector<Outline>& outlines;
+};
 
-TEST(TitleScreenTest, FourColourTitleHandsOverInModeTwo)
+TEST(TitleScreenTest, EachPresentationsTitleAndTheModeItHandsOverIn)
 {
-    TitleRig rig;
-    rig.record(kStarter);
-    rig.device.answer("n");
-    GameState state;
-    runTitle(state, *rig.console);
-    EXPECT_EQ(state.display, DisplayKind::Cga4);
-    EXPECT_EQ(rig.console->screen().mode(), 2);
-    EXPECT_EQ(rig.console->screen().columns(), 80);
-    const Screen& screen = rig.shown(1);
-    expectScreen(screen, {
-                             {5, 1, "The Rattle's Quarry Wrestling Federation", 3},
-                             {6, 11, "Proudly Presents...", 3},
-                             {8, 11, "RQPA-THE VIDEO GAME", 3},
-                             {12, 13, "HIGHEST SCORER", 3},
-                             {14, 7, "Brick Hollander got to", 3},
-                             {15, 25, "Tusk Varga", 3},
-                             {17, 13, "On 12-23-2026", 3},
-                         });
-    expectOutlines(screen, kCgaOutlines);
-    EXPECT_EQ(rig.random->drawn(), 0u);
+    const TitleCase cases[] = {
+        {"y",
+         DisplayKind::Vga16,
+         12,
+         12,
+         {
+             {4, 13, "The Rattle's Quarry Wrestling Federation Presents...", 14},
+             {7, 27, "RQPA-THE VIDEO GAME", 13},
+             {12, 30, "HIGHEST SCORER", 15},
+             {14, 20, "Brick Hollander got to", 15},
+             {14, 50, "Tusk Varga", 15},
+             {16, 30, "On 12-23-2026", 15},
+         },
+         kVgaOutlines},
+        {"n",
+         DisplayKind::Cga4,
+         1,
+         2,
+         {
+             {5, 1, "The Rattle's Quarry Wrestling Federation", 3},
+             {6, 11, "Proudly Presents...", 3},
+             {8, 11, "RQPA-THE VIDEO GAME", 3},
+             {12, 13, "HIGHEST SCORER", 3},
+             {14, 7, "Brick Hollander got to", 3},
+             {15, 25, "Tusk Varga", 3},
+             {17, 13, "On 12-23-2026", 3},
+         },
+         kCgaOutlines},
+    };
+    for (const TitleCase& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TitleRig rig;
+        rig.record(kStarter);
+        rig.device.answer(c.answer);
+        GameState state;
+        runTitle(state, *rig.console);
+        EXPECT_EQ(state.display, c.display);
+        EXPECT_EQ(rig.console->screen().mode(), c.handOverMode);
+        EXPECT_EQ(rig.console->screen().columns(), 80);
+        const Screen& screen = rig.shown(c.titleMode);
+        expectScreen(screen, c.words);
+        expectOutlines(screen, c.outlines);
+        EXPECT_EQ(rig.random->drawn(), 0u);
+    }
 }
 
 // The test device sounds through the silent speaker: no audio, and still the

@@ -142,6 +142,18 @@ std::string TempFolder::read(std::string_view name) const
     return buffer.str();
 }
 
+std::vector<std::string> TempFolder::names() const { return namesIn(path_); }
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 int runToEnd(const std::function<void()>& body)
 {
     try {

@@ -122,10 +122,14 @@ public:
     const std::filesystem::path& path() const { return path_; }
     void write(std::string_view name, std::string_view bytes) const;
     std::string read(std::string_view name) const;
+    std::vector<std::string> names() const;
 
 private:
     std::filesystem::path path_;
 };
+
+// The names of what a folder holds, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 // Runs `body` and gives the status the console ended with, or -1 when the
 // body returned without an end.
