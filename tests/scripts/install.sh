@@ -77,6 +77,7 @@ for page in rqpa.6.gz ${window:+rqpa-window.6.gz}; do
     check "man -l renders $page without warnings" test ! -s "$work/man.err"
     [ -s "$work/man.err" ] && sed 's/^/  | /' "$work/man.err"
 done
+# shellcheck disable=SC2088 # the manual's words, a tilde and all
 for words in "rqpa-window" "EXIT STATUS" "Ctrl-C" "--mute" "--help" "--version" "~/.local/share/rqpa" \
     "cp $prefix/share/games/rqpa/highscor.rqp ~/.local/share/rqpa/highscor.rqp" "$prefix/libexec/rqpa/"; do
     check "the manual page tells of $words" grep -qF -- "$words" "$work/man.txt"
