@@ -34,6 +34,10 @@ echo "== whole process (bench/startup_bench.sh)"
 bash "$root/bench/startup_bench.sh" "$build" "$root" || status=1
 
 echo
+echo "== the window while the lines flash (bench/window_bench.sh)"
+bash "$root/bench/window_bench.sh" "$build" || status=1
+
+echo
 echo "== the web page (bench/web/page_bench.mjs)"
 web_build=${RQPA_WEB_BUILD:-$root/build-web}
 make --no-print-directory -C "$root" web WEB_BUILD="$web_build"

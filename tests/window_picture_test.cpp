@@ -2,6 +2,7 @@
 
 #include "console/devices/picture/picture.h"
 #include "console/devices/picture/picture_layout.h"
+#include "console/devices/picture/scaled_picture.h"
 
 #include "console/devices/picture/console_font.h"
 #include "record/score_file.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <random>
 #include <optional>
 #include <set>
 #include <string>
@@ -507,6 +509,126 @@ TEST(PictureLayoutTest, ExactWhereTheAreaIsAWholeMultiple)
         const PictureLayout layout = pictureLayout(c.width, c.height, c.picture.width, c.picture.height, false);
         EXPECT_EQ(exactLayout(layout, c.picture.width, c.picture.height), c.exact)
             << c.picture.width << "x" << c.picture.height << " in " << c.width << "x" << c.height;
+    }
+}
+
+// A picture of `width` x `height` in light grey lines on black: the rows
+// and the columns listed are lit all along.
+Picture linesPicture(int width, int height, std::initializer_list<int> rows, std::initializer_list<int> columns)
+{
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(static_cast<std::size_t>(width * height), kBlack);
+    for (const int y : rows) {
+        std::fill_n(picture.pixels.begin() + y * width, width, kLightGrey);
+    }
+    for (const int x : columns) {
+        for (int y = 0; y < height; ++y) {
+            picture.pixels[static_cast<std::size_t>(y * width + x)] = kLightGrey;
+        }
+    }
+    return picture;
+}
+
+std::uint32_t greenOf(std::uint32_t rgb) { return (rgb >> 8) & 0xFF; }
+
+TEST(ScaledPictureTest, AtAWholeMultipleEveryPixelIsThePicturesOwn)
+{
+    std::mt19937 random(18);
+    Picture picture;
+    picture.width = 640;
+    picture.height = 480;
+    for (int i = 0; i < 640 * 480; ++i) {
+        picture.pixels.push_back(consoleRgb(static_cast<std::uint8_t>(random() % 16)));
+    }
+    const PictureLayout layout = pictureLayout(1280, 960, 640, 480, false);
+    ScaledPicture scaled;
+    scaled.update(picture, {}, layout);
+    ASSERT_EQ(scaled.picture().width, 1280);
+    ASSERT_EQ(scaled.picture().height, 960);
+    EXPECT_EQ(scaled.changedRows(), (std::vector<RowSpan>{{0, 960}}));
+    for (int y = 0; y < 960; ++y) {
+        for (int x = 0; x < 1280; ++x) {
+            ASSERT_EQ(hex(scaled.picture().at(x, y)), hex(picture.at(x / 2, y / 2))) << "(" << x << ", " << y << ")";
+        }
+    }
+}
+
+// Every one-pixel row of a 320x200 picture at 1280x960 (4.8 rows a row) is 4
+// or 5 rows thick at half its brightness or more, and so is every column of
+// a picture taken below its size thick enough to be seen: no row is lost.
+TEST(ScaledPictureTest, EveryOnePixelLineKeepsItsThickness)
+{
+    struct Case {
+        int width;
+        int height;
+        int outputWidth;
+        int outputHeight;
+        int fewest;
+        int most;
+        std::uint32_t least; // the brightness of the line's brightest output row, at least
+    };
+    const Case cases[] = {
+        {320, 200, 1280, 960, 4, 5, 0xAA},
+        {640, 400, 1292, 969, 2, 3, 0xAA},
+        {640, 480, 500, 400, 0, 1, 0xAA / 3},
+        {320, 200, 640, 480, 2, 3, 0xAA},
+    };
+    for (const Case& c : cases) {
+        const PictureLayout layout = pictureLayout(c.outputWidth, c.outputHeight, c.width, c.height, false);
+        for (int line = 1; line + 1 < c.height; line += 3) {
+            const Picture picture = linesPicture(c.width, c.height, {line}, {});
+            ScaledPicture scaled;
+            scaled.update(picture, {}, layout);
+            const Picture& out = scaled.picture();
+            for (const int x : {0, out.width / 3, out.width - 1}) {
+                int thick = 0;
+                std::uint32_t brightest = 0;
+                for (int y = 0; y < out.height; ++y) {
+                    const std::uint32_t value = greenOf(out.at(x, y));
+                    thick += value >= 0xAA / 2 ? 1 : 0;
+                    brightest = std::max(brightest, value);
+                }
+                EXPECT_GE(thick, c.fewest) << c.width << "x" << c.height << " row " << line << " at x=" << x;
+                EXPECT_LE(thick, c.most) << c.width << "x" << c.height << " row " << line << " at x=" << x;
+                EXPECT_GE(brightest, c.least) << c.width << "x" << c.height << " row " << line << " at x=" << x;
+            }
+        }
+    }
+}
+
+// Made again where the picture changed, the scaled picture is the one made
+// whole, and only the rows the change reaches are made.
+TEST(ScaledPictureTest, OnlyTheRowsAChangeReachesAreMadeAgain)
+{
+    struct Case {
+        int outputWidth;
+        int outputHeight;
+        RowSpan changed;
+        RowSpan reached;
+    };
+    const Case cases[] = {
+        {1280, 960, {16, 32}, {32, 64}},     // exact: twice the rows
+        {1292, 969, {16, 32}, {32, 65}},    // 2.02 rows a row: rows 32.3 to 64.6
+        {500, 375, {0, 16}, {0, 13}},       // below the picture's size
+    };
+    for (const Case& c : cases) {
+        const PictureLayout layout = pictureLayout(c.outputWidth, c.outputHeight, 640, 480, false);
+        Picture picture = linesPicture(640, 480, {5, 100, 300}, {7, 333});
+        ScaledPicture scaled;
+        scaled.update(picture, {}, layout);
+        for (int y = c.changed.top; y < c.changed.bottom; ++y) {
+            for (int x = 0; x < 640; x += 3) {
+                picture.pixels[static_cast<std::size_t>(y * 640 + x)] = kYellow;
+            }
+        }
+        const std::vector<RowSpan> changed{c.changed};
+        scaled.update(picture, changed, layout);
+        EXPECT_EQ(scaled.changedRows(), (std::vector<RowSpan>{c.reached})) << c.outputWidth << "x" << c.outputHeight;
+        ScaledPicture whole;
+        whole.update(picture, {}, layout);
+        EXPECT_TRUE(scaled.picture().pixels == whole.picture().pixels) << c.outputWidth << "x" << c.outputHeight;
     }
 }
 

@@ -21,6 +21,7 @@ set -u
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 source "$source/tests/scripts/lib/heard.bash"
+source "$source/tests/scripts/lib/xvfb.bash"
 
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
@@ -111,19 +112,10 @@ for setting in "" "XDG_RUNTIME_DIR=$work" "XDG_RUNTIME_DIR=relative" "WAYLAND_DI
 done
 
 # --- the X server: a free display number, told through a file descriptor ---
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "FAIL: Xvfb did not start"
-    cat "$work/xvfb.log"
+if ! start_xvfb "$work" 1920x1080; then
+    echo "FAIL: no X server"
     exit 1
 fi
-DISPLAY=:$(head -n1 "$work/display")
-export DISPLAY
 echo "X display $DISPLAY"
 
 # Under the sanitizers: libdbus, which SDL's video uses, keeps a few blocks
@@ -236,6 +228,9 @@ expect_lit() { # X Y PW PH WHAT
 run=
 wid=
 square=0
+# The renderer: SDL's software one, but for one run that filters in OpenGL
+# (the sanitizers do not look for leaks in the OpenGL driver's run).
+render_driver=software
 start_game() { # NAME [OPTION...]: --square-pixels sets `square`
     run=$work/$1
     shift
@@ -243,7 +238,10 @@ start_game() { # NAME [OPTION...]: --square-pixels sets `square`
     case " $* " in *" --square-pixels "*) square=1 ;; esac
     mkdir -p "$run"
     cp "$source/data/highscor.rqp" "$run/"
-    (cd "$run" && exec env SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$run.raw" LSAN_OPTIONS="$lsan_options" \
+    local leaks=1
+    [ "$render_driver" = software ] || leaks=0
+    (cd "$run" && exec env SDL_RENDER_DRIVER="$render_driver" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$run.raw" \
+        LSAN_OPTIONS="$lsan_options" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" \
         "$game" "$@" >"$run/out" 2>"$run/err") &
     game_pid=$!
     wid=$(timeout 20 xdotool search --sync --name '^RQPA$' | head -n1)
@@ -565,6 +563,26 @@ close_window() { # HOW
 
 # Closed during the title tune.
 close_window "closing the window during the title tune"
+
+# === Run 2b: the 4-colour title filtered by OpenGL's renderer ===
+render_driver=opengl
+start_game cga-opengl
+render_driver=software
+if wait_for_cell_colour cga-opengl-question 1 1 8 16 640 400 AAAAAA 10; then
+    type_line n
+    if wait_for_colour cga-opengl-title 1 1 320 200 AAAAAA 10; then
+        sleep 0.5
+        take cga-opengl-title
+        place 320 200
+        measure outlines "$shot" "$area_x" "$area_y" "$area_w" "$area_h"
+    else
+        fail "the 4-colour title did not appear with OpenGL's renderer"
+    fi
+else
+    fail "no question with OpenGL's renderer"
+fi
+kill -TERM "$game_pid"
+wait_for_end
 
 # === Runs 3 to 6: signals and the window's Ctrl-C and Ctrl-Q ===
 start_question() { # NAME

@@ -223,6 +223,8 @@ WindowDevice::WindowDevice(const SpeakerOpener& openSpeaker, bool squarePixels)
     if (!renderer_) {
         throw sdlFailure("cannot draw in the window");
     }
+    SDL_RendererInfo info{};
+    onProcessor_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_StartTextInput();
     // Opened in the background: a missing sound card costs the window nothing.
     auto speaker = std::make_unique<BackgroundSpeaker>(openSpeaker);
@@ -258,39 +260,103 @@ void WindowDevice::show(const Screen& screen)
         pacer_.drop();
         return;
     }
-    if (!picture_.update(screen)) {
-        // What the window shows is the screen already (a redraw follows
-        // every change of the window's own).
-        pacer_.shown(at);
-        return;
+    if (picture_.update(screen)) {
+        const auto& rows = picture_.changedRows();
+        pending_.insert(pending_.end(), rows.begin(), rows.end());
+        redraw();
+        ++framesShown_;
     }
-    {
-        const Picture& picture = picture_.picture();
-        if (!texture_ || textureWidth_ != picture.width || textureHeight_ != picture.height) {
-            texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                             picture.width, picture.height));
-            if (texture_) {
-                SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
-            }
-            textureWidth_ = picture.width;
-            textureHeight_ = picture.height;
-            stepWhole_ = true;
-        }
-        // Only the rows that changed go to the texture, and on to the
-        // sharp step.
-        for (const RowSpan& rows : picture_.changedRows()) {
-            const SDL_Rect rect{0, rows.top, picture.width, rows.bottom - rows.top};
-            if (texture_) {
-                SDL_UpdateTexture(texture_.get(), &rect,
-                                  &picture.pixels[static_cast<std::size_t>(rows.top) * static_cast<std::size_t>(picture.width)],
-                                  picture.width * static_cast<int>(sizeof(std::uint32_t)));
-            }
-            stepRows_.push_back(rows);
-        }
-    }
-    redraw();
-    ++framesShown_;
+    // Otherwise the window shows the screen already (a redraw follows every
+    // change of the window's own).
     pacer_.shown(at);
+}
+
+// A texture of the renderer's, `width` x `height`, made again when it has
+// another size; true when it was made again (and holds nothing yet).
+bool WindowDevice::fit(std::unique_ptr<SDL_Texture, Destroy>& texture, int access, int width, int height)
+{
+    int oldWidth = 0;
+    int oldHeight = 0;
+    if (texture && SDL_QueryTexture(texture.get(), nullptr, nullptr, &oldWidth, &oldHeight) == 0 &&
+        oldWidth == width && oldHeight == height) {
+        return false;
+    }
+    texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, access, std::max(width, 1),
+                                    std::max(height, 1)));
+    return true;
+}
+
+void WindowDevice::upload(SDL_Texture* texture, const Picture& picture, std::span<const RowSpan> rows)
+{
+    for (const RowSpan& span : rows) {
+        const SDL_Rect rect{0, span.top, picture.width, span.bottom - span.top};
+        SDL_UpdateTexture(texture, &rect,
+                          &picture.pixels[static_cast<std::size_t>(span.top) * static_cast<std::size_t>(picture.width)],
+                          picture.width * static_cast<int>(sizeof(std::uint32_t)));
+    }
+}
+
+SDL_Texture* WindowDevice::scaleOnProcessor(const PictureLayout& layout)
+{
+    // SDL's software renderer would filter the whole area at every frame:
+    // the two steps are made here instead, only where the picture changed,
+    // and the renderer copies the area as it is.
+    scaled_.update(picture_.picture(), pending_, layout);
+    const Picture& scaled = scaled_.picture();
+    if (fit(texture_, SDL_TEXTUREACCESS_STREAMING, scaled.width, scaled.height)) {
+        const RowSpan all{0, scaled.height};
+        upload(texture_.get(), scaled, std::span(&all, 1));
+    } else {
+        upload(texture_.get(), scaled, scaled_.changedRows());
+    }
+    return texture_.get();
+}
+
+SDL_Texture* WindowDevice::scaleInRenderer(const PictureLayout& layout)
+{
+    const Picture& picture = picture_.picture();
+    if (fit(texture_, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height)) {
+        stepWhole_ = true;
+        pending_.assign(1, RowSpan{0, picture.height});
+        if (texture_) {
+            SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+        }
+    }
+    if (!texture_) {
+        return nullptr;
+    }
+    upload(texture_.get(), picture, pending_);
+    if (exactLayout(layout, picture.width, picture.height)) {
+        // The step texture, unused, falls behind the picture.
+        stepWhole_ = true;
+        return texture_.get();
+    }
+    // Sharp at any size: the picture first goes by whole factors, pixel for
+    // pixel, to the step texture, which is then filtered down to the area.
+    // Only the rows that changed are copied to the step.
+    const int stepWidth = picture.width * layout.scaleX;
+    const int stepHeight = picture.height * layout.scaleY;
+    if (fit(step_, SDL_TEXTUREACCESS_TARGET, stepWidth, stepHeight)) {
+        stepWhole_ = true;
+        if (step_) {
+            SDL_SetTextureScaleMode(step_.get(), SDL_ScaleModeLinear);
+        }
+    }
+    if (!step_ || SDL_SetRenderTarget(renderer_.get(), step_.get()) != 0) {
+        return texture_.get();
+    }
+    if (stepWhole_) {
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+    } else {
+        for (const RowSpan& rows : pending_) {
+            const SDL_Rect from{0, rows.top, picture.width, rows.bottom - rows.top};
+            const SDL_Rect to{0, rows.top * layout.scaleY, stepWidth, (rows.bottom - rows.top) * layout.scaleY};
+            SDL_RenderCopy(renderer_.get(), texture_.get(), &from, &to);
+        }
+    }
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    stepWhole_ = false;
+    return step_.get();
 }
 
 void WindowDevice::redraw()
@@ -301,43 +367,13 @@ void WindowDevice::redraw()
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-    const PictureLayout layout = pictureLayout(width, height, textureWidth_, textureHeight_, squarePixels_);
-    SDL_Texture* shown = texture_.get();
-    if (shown != nullptr && !exactLayout(layout, textureWidth_, textureHeight_)) {
-        // Sharp at any size: the picture first goes by whole factors, pixel
-        // for pixel, to the step texture, which is then filtered down to the
-        // area. Only the rows that changed are copied to the step.
-        const int stepWidth = textureWidth_ * layout.scaleX;
-        const int stepHeight = textureHeight_ * layout.scaleY;
-        if (!step_ || stepWidth_ != stepWidth || stepHeight_ != stepHeight) {
-            step_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, stepWidth,
-                                          stepHeight));
-            if (step_) {
-                SDL_SetTextureScaleMode(step_.get(), SDL_ScaleModeLinear);
-            }
-            stepWidth_ = stepWidth;
-            stepHeight_ = stepHeight;
-            stepWhole_ = true;
-        }
-        if (step_ && SDL_SetRenderTarget(renderer_.get(), step_.get()) == 0) {
-            if (stepWhole_) {
-                SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
-            } else {
-                for (const RowSpan& rows : stepRows_) {
-                    const SDL_Rect from{0, rows.top, textureWidth_, rows.bottom - rows.top};
-                    const SDL_Rect to{0, rows.top * layout.scaleY, stepWidth, (rows.bottom - rows.top) * layout.scaleY};
-                    SDL_RenderCopy(renderer_.get(), texture_.get(), &from, &to);
-                }
-            }
-            SDL_SetRenderTarget(renderer_.get(), nullptr);
-            shown = step_.get();
-            stepWhole_ = false;
-        }
-    } else {
-        // The step texture, unused, falls behind the picture.
-        stepWhole_ = true;
+    const Picture& picture = picture_.picture();
+    const PictureLayout layout = pictureLayout(width, height, picture.width, picture.height, squarePixels_);
+    SDL_Texture* shown = nullptr;
+    if (picture.width > 0 && picture.height > 0) {
+        shown = onProcessor_ ? scaleOnProcessor(layout) : scaleInRenderer(layout);
     }
-    stepRows_.clear();
+    pending_.clear();
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     if (shown != nullptr) {

@@ -19,6 +19,8 @@
 #include "console/device.h"
 #include "console/devices/frame_pacer.h"
 #include "console/devices/picture/picture.h"
+#include "console/devices/picture/picture_layout.h"
+#include "console/devices/picture/scaled_picture.h"
 #include "console/speaker.h"
 
 #include <signal.h>
@@ -29,6 +31,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -115,6 +118,13 @@ private:
         void operator()(SDL_Texture* texture) const;
     };
 
+    bool fit(std::unique_ptr<SDL_Texture, Destroy>& texture, int access, int width, int height);
+    static void upload(SDL_Texture* texture, const Picture& picture, std::span<const RowSpan> rows);
+    // The texture that holds the picture at its area's size or, for the
+    // renderer to filter down, at whole factors.
+    SDL_Texture* scaleOnProcessor(const PictureLayout& layout);
+    SDL_Texture* scaleInRenderer(const PictureLayout& layout);
+
     void show(const Screen& screen);
     void redraw();
     // The paced wait's side (FramePacer::waitForInput).
@@ -135,23 +145,23 @@ private:
     SdlSession session_;
     std::unique_ptr<SDL_Window, Destroy> window_;
     std::unique_ptr<SDL_Renderer, Destroy> renderer_;
-    // The picture at its own size, and the step texture of whole factors
-    // of it that is filtered down to the window's area.
+    // The picture at its own size and the step texture of whole factors of
+    // it that the renderer filters down to the window's area; or, where
+    // the renderer draws on the processor, the picture at the area's size.
     std::unique_ptr<SDL_Texture, Destroy> texture_;
     std::unique_ptr<SDL_Texture, Destroy> step_;
+    bool onProcessor_ = false;
+    ScaledPicture scaled_;
     // Opened after SDL's video, closed before SDL is given back.
     std::unique_ptr<Speaker> speaker_;
 
     std::chrono::steady_clock::time_point start_;
     ScreenPicture picture_;
-    int textureWidth_ = 0;
-    int textureHeight_ = 0;
     bool squarePixels_ = false;
-    int stepWidth_ = 0;
-    int stepHeight_ = 0;
-    // What the step texture lacks of the picture: all of it, or these rows.
+    // The rows of the picture that changed since the last redraw, and
+    // whether the step texture lacks all of it.
+    std::vector<RowSpan> pending_;
     bool stepWhole_ = true;
-    std::vector<RowSpan> stepRows_;
     std::uint64_t framesShown_ = 0;
     FramePacer pacer_;
     // The keys of the last key or text event, until the console takes them.
