@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import zlib from 'node:zlib';
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
@@ -223,8 +224,11 @@ export function gamesForTheseTests() {
         server?.stop();
     });
     return {
-        async withGame(steps, viewport) {
-            const game = await openGame(chromium.browser, server.url, viewport);
+        // Runs `steps` on a game of its own, at the page's address with
+        // `query` (?square-pixels: the whole factors and bars beside the
+        // 4:3 default).
+        async withGame(steps, viewport, query = '') {
+            const game = await openGame(chromium.browser, server.url + query, viewport);
             try {
                 await steps(game.page, game);
                 assert.deepEqual(game.problems, []);
@@ -232,6 +236,9 @@ export function gamesForTheseTests() {
                 await game.context.close();
             }
         },
+        // The server and the browser, for tests that open a page their own
+        // way.
+        served: () => ({ url: server.url, browser: chromium.browser }),
     };
 }
 

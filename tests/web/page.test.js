@@ -117,7 +117,7 @@ describe('the page at its first question', () => {
             assert.equal(await page.evaluate(() => window.rqpaWatch.audioContexts), 0);
         }));
 
-    it('follows the size of the page', () =>
+    it('follows the size of the page, with square pixels', () =>
         withGame(async (page) => {
             // The text screen (640x400) at the largest whole factor of 640x480.
             for (const [width, height, shownWidth] of [
@@ -130,7 +130,7 @@ describe('the page at its first question', () => {
                     (wanted) => document.getElementById('screen').getBoundingClientRect().width === wanted, {},
                     shownWidth);
             }
-        }));
+        }, undefined, '?square-pixels'));
 });
 
 describe('typing at a physical keyboard', () => {
@@ -183,7 +183,7 @@ describe('typing at a physical keyboard', () => {
 });
 
 describe('the 16-colour presentation', () => {
-    it('shows the title outlines and the title line in their colours, at a whole scale, centred', () =>
+    it('shows the title outlines and the title line in their colours, square pixels at a whole scale', () =>
         withGame(async (page) => {
             await toTheTitle(page, true);
             const picture = await canvasShot(page);
@@ -209,7 +209,7 @@ describe('the 16-colour presentation', () => {
                 }
             }
             assert.ok(lit > 1000, `only ${lit} pixels of the title line are lit`);
-        }));
+        }, undefined, '?square-pixels'));
 
     it('hands the title tune to WebAudio, 25 square notes, 7.5 s in all, then pauses the audio device', () =>
         withGame(async (page) => {
@@ -286,7 +286,7 @@ describe('the 16-colour presentation', () => {
 });
 
 describe('the 4-colour presentation', () => {
-    it('shows the title outlines in the mode-1 palette and the starter record', () =>
+    it('shows the title outlines in the mode-1 palette and the starter record, with square pixels', () =>
         withGame(async (page) => {
             await toTheTitle(page, false);
             const picture = await canvasShot(page);
@@ -303,7 +303,7 @@ describe('the 4-colour presentation', () => {
             }
             const rows = await screenRows(page);
             assert.ok(rows[13].includes('got to'), rows.join('\n'));
-        }));
+        }, undefined, '?square-pixels'));
 
     it('plays to the defeat, whose screen stays, and stores it', () =>
         withGame(async (page) => {
@@ -321,7 +321,7 @@ describe('the 4-colour presentation', () => {
 });
 
 describe('a display of 1.5 pixels to the page pixel', () => {
-    it('shows the 16-colour title at a whole factor of the display pixels', () =>
+    it('shows the 16-colour title with square pixels at a whole factor of the display pixels', () =>
         withGame(async (page) => {
             await toTheTitle(page, true);
             // 1500x1200 display pixels hold 640x480 twice over.
@@ -329,7 +329,7 @@ describe('a display of 1.5 pixels to the page pixel', () => {
             assert.equal(picture.shot.width, 1280);
             assert.equal(picture.shot.height, 960);
             checkOutlines(picture, kVgaOutlines);
-        }, { width: 1000, height: 800, deviceScaleFactor: 1.5 }));
+        }, { width: 1000, height: 800, deviceScaleFactor: 1.5 }, '?square-pixels'));
 });
 
 describe('a stored record that ends too soon', () => {

@@ -6,20 +6,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { keyWait, screenRows, startBrowser, startServer, waitForText, webBuild } from './harness.js';
+import { keyWait, screenRows, servedForTheseTests, waitForText } from './harness.js';
 
-let server;
-let chromium;
+const served = servedForTheseTests();
 
-before(async () => {
-    server = await startServer(webBuild());
-    chromium = await startBrowser();
-});
-
-after(async () => {
-    await chromium?.close();
-    server?.stop();
-});
 
 // Runs in the page before its scripts: the page's storage opens only when
 // the test calls window.openStorage(), however soon the browser has it.
@@ -62,7 +52,7 @@ function holdStorage() {
 }
 
 async function newPage(init) {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await served.chromium.browser.createBrowserContext();
     const page = await context.newPage();
     page.setDefaultTimeout(60000);
     const problems = [];
@@ -71,7 +61,7 @@ async function newPage(init) {
     if (init) {
         await page.evaluateOnNewDocument(init);
     }
-    await page.goto(server.url);
+    await page.goto(served.server.url);
     return { page, context, problems };
 }
 

@@ -270,8 +270,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* rqpa_web_picture_area(int pictureWidt
                                                                   int height, int squarePixels)
 {
     static rqpa::PictureLayout place;
-    place = rqpa::pictureLayout(width, height, pictureWidth, pictureHeight, true);
-    (void)squarePixels;
+    place = rqpa::pictureLayout(width, height, pictureWidth, pictureHeight, squarePixels != 0);
     static_assert(sizeof(rqpa::PictureLayout) == 6 * sizeof(int));
     return &place.x;
 }

@@ -259,6 +259,8 @@ var rqpaPage = (() => {
             sharpContext = sharp.getContext('2d', { alpha: false });
             squarePixels = new URLSearchParams(location.search).has('square-pixels');
             rqpaAnnouncer.start(document.getElementById('screen-text'));
+            canvas.dataset.pictureWidth = picture.width;
+            canvas.dataset.pictureHeight = picture.height;
             status = document.getElementById('status');
             startSoundSwitch();
             rqpaInput.start(canvas, document.getElementById('typing'), deliver);

@@ -1,0 +1,348 @@
+// The page's picture in headless Chromium: where it goes on pages of every
+// shape, from a desktop to a phone, in both presentations, and how it looks
+// there: pixel-exact at an exact multiple, every outline row of the 4-colour
+// screen as thick as the next, the text screen's rows all alike.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import {
+    answer,
+    canvasShot,
+    hex,
+    kColours,
+    keyWait,
+    openGame,
+    screenRows,
+    servedForTheseTests,
+    waitForText,
+} from './harness.js';
+
+// Pages in CSS pixels, and their display's pixels to a CSS pixel; the
+// phones as a phone's browser shows them.
+const kPages = [
+    { width: 1280, height: 960, ratio: 1 },
+    { width: 1920, height: 969, ratio: 1 },
+    { width: 1366, height: 657, ratio: 1 },
+    { width: 390, height: 844, ratio: 3, mobile: true },
+    { width: 844, height: 390, ratio: 3, mobile: true },
+    { width: 500, height: 400, ratio: 1 },
+];
+
+// The screens the table visits, by the answer to the display question:
+// the question itself on the text screen, then either title.
+const kText = { width: 640, height: 400 };
+const kVga = { width: 640, height: 480 };
+const kCga = { width: 320, height: 200 };
+
+// The largest area of the shape width:height in the output.
+function largestOfShape(outputWidth, outputHeight, width, height) {
+    if (outputWidth * height <= outputHeight * width) {
+        return { width: outputWidth, height: Math.floor((outputWidth * height) / width) };
+    }
+    return { width: Math.floor((outputHeight * width) / height), height: outputHeight };
+}
+
+// Where a picture goes on a page, in the display's pixels. By default the
+// largest 4:3 area, centred. With square pixels, the picture as on a
+// 640-pixel-wide screen (200-row pictures doubled in height) at the largest
+// whole factor of 640x480 that fits, centred; below 640x480, the largest
+// area of its shape.
+function expectedArea(page, picture, squarePixels) {
+    const width = Math.round(page.width * page.ratio);
+    const height = Math.round(page.height * page.ratio);
+    let area;
+    if (!squarePixels) {
+        area = largestOfShape(width, height, 4, 3);
+    } else {
+        const shown = picture.height <= 240 ? 2 * picture.height : picture.height;
+        const factor = Math.min(Math.floor(width / 640), Math.floor(height / 480));
+        area = factor >= 1
+            ? { width: 640 * factor, height: shown * factor }
+            : largestOfShape(width, height, 640, shown);
+    }
+    return { ...area, x: Math.floor((width - area.width) / 2), y: Math.floor((height - area.height) / 2) };
+}
+
+// The canvas's area on the page in the display's pixels, its own size, and
+// whether the page scrolls.
+async function shownArea(page, ratio) {
+    const box = await (await page.$('#screen')).boundingBox();
+    const canvas = await page.$eval('#screen', (element) => ({
+        width: element.width,
+        height: element.height,
+        picture: { width: Number(element.dataset.pictureWidth), height: Number(element.dataset.pictureHeight) },
+        scrolls:
+            document.documentElement.scrollWidth > document.documentElement.clientWidth ||
+            document.documentElement.scrollHeight > document.documentElement.clientHeight ||
+            document.documentElement.clientWidth !== window.innerWidth ||
+            document.documentElement.clientHeight !== window.innerHeight,
+    }));
+    return {
+        ...canvas,
+        x: box.x * ratio,
+        y: box.y * ratio,
+        shownWidth: box.width * ratio,
+        shownHeight: box.height * ratio,
+    };
+}
+
+function checkArea(shown, expected, what) {
+    assert.equal(shown.scrolls, false, `${what}: the page scrolls`);
+    assert.deepEqual([shown.width, shown.height], [expected.width, expected.height], `${what}: the canvas's size`);
+    for (const [measured, wanted, name] of [
+        [shown.x, expected.x, 'left'],
+        [shown.y, expected.y, 'top'],
+        [shown.shownWidth, expected.width, 'width'],
+        [shown.shownHeight, expected.height, 'height'],
+    ]) {
+        assert.ok(Math.abs(measured - wanted) <= 0.5, `${what}: ${name} ${measured}, not ${wanted}`);
+    }
+}
+
+const served = servedForTheseTests();
+
+
+function viewportOf(page) {
+    return {
+        width: page.width,
+        height: page.height,
+        deviceScaleFactor: page.ratio,
+        isMobile: page.mobile === true,
+        hasTouch: page.mobile === true,
+    };
+}
+
+for (const squarePixels of [false, true]) {
+    const query = squarePixels ? '?square-pixels' : '';
+    const presentation = squarePixels
+        ? 'with square pixels, whole factors and bars'
+        : 'by default, the largest 4:3 area';
+    describe(`where the picture goes, ${presentation}`, () => {
+        for (const page of kPages) {
+            const name = `${page.width}x${page.height}${page.ratio !== 1 ? ` at ratio ${page.ratio}` : ''}`;
+            it(`${name}: the text screen and both titles`, async () => {
+                for (const display of ['y', 'n']) {
+                    const game = await openGame(served.chromium.browser, served.server.url + query,
+                        viewportOf(page));
+                    try {
+                        if (display === 'y') {
+                            const shown = await shownArea(game.page, page.ratio);
+                            assert.deepEqual(shown.picture, kText);
+                            checkArea(shown, expectedArea(page, kText, squarePixels), `${name}, the text screen`);
+                        }
+                        await game.page.keyboard.type(display);
+                        await game.page.keyboard.press('Enter');
+                        await waitForText(game.page, 'HIGHEST SCORER');
+                        const picture = display === 'y' ? kVga : kCga;
+                        const shown = await shownArea(game.page, page.ratio);
+                        assert.deepEqual(shown.picture, picture);
+                        checkArea(shown, expectedArea(page, picture, squarePixels), `${name}, title ${display}`);
+                        assert.deepEqual(game.problems, []);
+                    } finally {
+                        await game.context.close();
+                    }
+                }
+            });
+        }
+    });
+}
+
+// Whether a shown colour is the console colour at half its intensity or
+// more, in every channel it has.
+function atHalfOrMore(shown, colour) {
+    for (const shift of [16, 8, 0]) {
+        const wanted = (colour >> shift) & 0xff;
+        if (wanted > 0 && ((shown >> shift) & 0xff) < wanted / 2) {
+            return false;
+        }
+    }
+    return true;
+}
+
+describe('the 16-colour title at 1280x960, twice its size', () => {
+    it('is pixel-exact: every pixel a two-by-two block of a console colour', async () => {
+        const game = await openGame(served.chromium.browser, served.server.url, viewportOf(kPages[0]));
+        try {
+            await game.page.keyboard.type('y');
+            await game.page.keyboard.press('Enter');
+            await waitForText(game.page, 'HIGHEST SCORER');
+            const { shot, size } = await canvasShot(game.page);
+            assert.deepEqual(size, kVga);
+            assert.deepEqual([shot.width, shot.height], [1280, 960]);
+            const palette = new Set(kColours);
+            const seen = new Set();
+            for (let y = 0; y < 960; ++y) {
+                for (let x = 0; x < 1280; ++x) {
+                    const shown = shot.rgb(x, y);
+                    if (shown !== shot.rgb(x & ~1, y & ~1)) {
+                        assert.fail(`(${x}, ${y}) is ${hex(shown)}, its block ${hex(shot.rgb(x & ~1, y & ~1))}`);
+                    }
+                    if (!palette.has(shown)) {
+                        assert.fail(`(${x}, ${y}) is ${hex(shown)}, no console colour`);
+                    }
+                    seen.add(shown);
+                }
+            }
+            // The outer outline's corner, the title line's yellow, black.
+            assert.equal(hex(shot.rgb(2, 2)), hex(kColours[12]));
+            for (const colour of [0, 12, 14, 15, 9]) {
+                assert.ok(seen.has(kColours[colour]), `no ${hex(kColours[colour])} on the title`);
+            }
+        } finally {
+            await game.context.close();
+        }
+    });
+});
+
+describe('the 4-colour title at 1280x960, 4.8 page rows a pixel row', () => {
+    // The outlines' one-pixel rows and columns: (left, top) to (right,
+    // bottom) of each, in the mode's pixels.
+    const kOutlines = [
+        { left: 1, top: 1, right: 311, bottom: 191 },
+        { left: 10, top: 10, right: 300, bottom: 180 },
+        { left: 20, top: 20, right: 290, bottom: 170 },
+    ];
+    const kInk = kColours[7];
+
+    let shot;
+    before(async () => {
+        const game = await openGame(served.chromium.browser, served.server.url, viewportOf(kPages[0]));
+        try {
+            await game.page.keyboard.type('n');
+            await game.page.keyboard.press('Enter');
+            await waitForText(game.page, 'HIGHEST SCORER');
+            const picture = await canvasShot(game.page);
+            assert.deepEqual(picture.size, kCga);
+            shot = picture.shot;
+        } finally {
+            await game.context.close();
+        }
+    });
+
+    it('fills the 4:3 area: the outer outline runs from the top to the foot, no bars', () => {
+        assert.deepEqual([shot.width, shot.height], [1280, 960]);
+        // Inked rows of the middle column, from the top and from the foot.
+        const inked = (y) => atHalfOrMore(shot.rgb(640, y), kInk);
+        let top = 0;
+        while (!inked(top)) {
+            ++top;
+        }
+        let foot = 959;
+        while (!inked(foot)) {
+            --foot;
+        }
+        // Row 1 starts at 4.8 page rows; row 191 ends at 192 * 4.8.
+        assert.ok(top >= 4 && top <= 6, `the outline's top at ${top}`);
+        assert.ok(foot >= 920 && foot <= 922, `the outline's foot at ${foot}`);
+    });
+
+    it('shows every one-pixel outline row 4 or 5 rows thick, all along its length', () => {
+        for (const outline of kOutlines) {
+            for (const row of [outline.top, outline.bottom]) {
+                // The row's page columns, its ends left out where the
+                // outline's columns cross it.
+                for (let x = (outline.left + 1) * 4; x < outline.right * 4; ++x) {
+                    let thick = 0;
+                    for (let y = Math.floor(row * 4.8) - 3; y <= Math.ceil((row + 1) * 4.8) + 3; ++y) {
+                        thick += atHalfOrMore(shot.rgb(x, y), kInk) ? 1 : 0;
+                    }
+                    if (thick < 4 || thick > 5) {
+                        assert.fail(`row ${row} at page column ${x} is ${thick} rows thick`);
+                    }
+                }
+            }
+            for (const column of [outline.left, outline.right]) {
+                // 320 columns to 1280: exactly four a column.
+                let wide = 0;
+                for (let x = column * 4 - 2; x < (column + 1) * 4 + 2; ++x) {
+                    wide += atHalfOrMore(shot.rgb(x, Math.round(((outline.top + outline.bottom) / 2) * 4.8)), kInk)
+                        ? 1
+                        : 0;
+                }
+                assert.equal(wide, 4, `column ${column}`);
+            }
+        }
+    });
+});
+
+describe('a text screen at 1920x969, 38.76 page rows a text row', () => {
+    it('shows its rows of glyphs all of one height, each where 25 equal rows put it', async () => {
+        const page = kPages[1];
+        const game = await openGame(served.chromium.browser, served.server.url, viewportOf(page));
+        try {
+            // Creation, the announcement, then the bout's text screen,
+            // filled by refused moves.
+            await answer(game.page, 'y');
+            await answer(game.page, 'Ann');
+            await answer(game.page, '10');
+            await game.page.keyboard.type('y');
+            await game.page.keyboard.press('Enter');
+            let rows = [];
+            for (let tries = 0; tries < 40; ++tries) {
+                await keyWait(game.page);
+                rows = (await screenRows(game.page)).slice(0, 25);
+                if (rows.filter((row) => row.trim() !== '').length >= 20) {
+                    break;
+                }
+                const last = rows.filter((row) => row.trim() !== '').at(-1);
+                await game.page.keyboard.type(last === 'Which move?' ? '100\n' : ' ');
+            }
+            const { shot, size } = await canvasShot(game.page);
+            assert.deepEqual(size, kText);
+            assert.deepEqual([shot.width, shot.height], [1292, 969]);
+            const rowHeight = 969 / 25;
+            const columnWidth = 1292 / 80;
+            // Ink of any colour on the black background, at half the
+            // intensity of the dimmer console colours or more.
+            const inked = (rgb) => Math.max(rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff) >= 0x55;
+            // Each glyph's top and foot: its first and last page rows with
+            // ink, within its cell.
+            const glyphs = new Map();
+            rows.forEach((text, row) => {
+                [...text].forEach((character, column) => {
+                    // Letters and digits, whose ink keeps off their cell's
+                    // edges; the cell's edge pixels, which the smooth step
+                    // shares with the next cell's, are left out.
+                    if (!/[A-Za-z0-9]/.test(character) || column >= 80) {
+                        return;
+                    }
+                    let top = null;
+                    let foot = null;
+                    for (let y = Math.ceil(row * rowHeight) + 1; y < Math.floor((row + 1) * rowHeight) - 1; ++y) {
+                        const left = Math.ceil(column * columnWidth) + 1;
+                        for (let x = left; x < Math.floor((column + 1) * columnWidth) - 1; ++x) {
+                            if (inked(shot.rgb(x, y))) {
+                                top ??= y;
+                                foot = y;
+                                break;
+                            }
+                        }
+                    }
+                    assert.ok(top !== null, `no ink for ${character} at row ${row + 1}, column ${column + 1}`);
+                    if (!glyphs.has(character)) {
+                        glyphs.set(character, []);
+                    }
+                    glyphs.get(character).push({ row, top, height: foot - top + 1 });
+                });
+            });
+            const rowsSeen = new Set();
+            for (const [character, seen] of glyphs) {
+                for (const glyph of seen) {
+                    rowsSeen.add(glyph.row);
+                    const first = seen[0];
+                    const offset = glyph.top - first.top - (glyph.row - first.row) * rowHeight;
+                    assert.ok(Math.abs(offset) <= 1, `${character} of row ${glyph.row + 1} is ${offset} rows off`);
+                    assert.ok(Math.abs(glyph.height - first.height) <= 1,
+                        `${character} is ${glyph.height} rows high on row ${glyph.row + 1}, ${first.height} on ` +
+                            `row ${first.row + 1}`);
+                }
+            }
+            assert.ok(rowsSeen.size >= 20, `glyphs on only ${rowsSeen.size} rows`);
+            assert.ok(rowsSeen.has(0) && rowsSeen.has(23), 'the glyphs do not reach from the top row to the 24th');
+            assert.deepEqual(game.problems, []);
+        } finally {
+            await game.context.close();
+        }
+    });
+});
