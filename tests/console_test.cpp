@@ -291,6 +291,24 @@ TEST_F(PacingTest, OneFlashingRowTakesAboutSixTenthsOfASecond)
     EXPECT_EQ(device.now() - start, 600ms);
 }
 
+TEST_F(PacingTest, WakingLateDoesNotSlowAFlashingRow)
+{
+    // A real timer wakes a little after its time; the next steps make up
+    // for it, and the row takes its 600 ms, not 150 late wake-ups longer.
+    for (const Duration late : {Duration{}, Duration{2ms}, Duration{15ms}}) {
+        device.wakeLate = late;
+        console.setMode(12);
+        const Instant start = device.now();
+        for (int pass = 0; pass < 150; ++pass) {
+            console.printLine("x");
+        }
+        device.pressLater(Key::Enter);
+        console.waitForKey(); // a wait settles what is still owed
+        EXPECT_GE(device.now() - start, 600ms) << late.count();
+        EXPECT_LE(device.now() - start, 600ms + late) << late.count();
+    }
+}
+
 TEST_F(PacingTest, EveryFourPrintsInAGraphicsModeMakeAFrame)
 {
     // The clock moves on a little while the game works, as a real one does:
@@ -312,7 +330,7 @@ TEST_F(PacingTest, EveryFourPrintsInAGraphicsModeMakeAFrame)
     EXPECT_LT(frames.front() - start, 1ms);
     for (std::size_t i = 1; i < frames.size(); ++i) {
         const auto apart = frames[i] - frames[i - 1];
-        EXPECT_GE(apart, 16ms);
+        EXPECT_GT(apart, 15900us);
         EXPECT_LT(apart, 16100us);
     }
 }

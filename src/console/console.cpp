@@ -391,8 +391,14 @@ void Console::idle(long passes)
 void Console::spend(Duration pacing)
 {
     const Instant now = device_.now();
-    // Time spent blocked for a key is not owed again.
-    paceTarget_ = std::max(paceTarget_, now) + pacing;
+    // Time spent blocked for a key is not owed again. A wait that woke a
+    // little late, as a real timer does, is no such block: less than a
+    // frame behind, the paced steps keep their times, so the lateness of
+    // every wake-up does not add up over a flashing line.
+    if (now - paceTarget_ >= kFrameInterval) {
+        paceTarget_ = now;
+    }
+    paceTarget_ += pacing;
     // A frame's worth is counted in paced steps, not read off the clock,
     // which moves on a little while the game works: four prints would leave
     // a hair under a frame owed, and the frame would wait for the fifth (50

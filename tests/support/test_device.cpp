@@ -70,7 +70,7 @@ bool TestDevice::waitForInput(std::optional<Instant> deadline)
     }
     if (deadline) {
         if (*deadline > now_) {
-            now_ = *deadline;
+            now_ = *deadline + wakeLate;
         }
         return true;
     }

@@ -52,6 +52,9 @@ public:
     // Time that passes at every look at the clock, as the game's own work
     // takes time between its paced steps on a real device.
     Duration workTime{};
+    // How late a wait with a deadline ends, as a real timer wakes a little
+    // after its time.
+    Duration wakeLate{};
     // The speaker the notes go to after they are recorded, as on every
     // device: silent unless a test gives it another.
     std::unique_ptr<Speaker> speaker = std::make_unique<SilentSpeaker>();
