@@ -31,21 +31,34 @@ for (const folder of [build, reference]) {
 }
 
 // Runs in the page before its scripts: the time of the first draw on the
-// shown canvas, the draws of the picture's rows (every frame the page shows
-// starts with one), and when the game starts to wait for a key.
+// shown canvas, and the frames: each frame the game's device shows (a call
+// of the page's show, whether it draws rows or none changed), or each band
+// the reference draws.
 function instrument() {
-    const watch = { firstDraw: null, frames: [] };
+    const watch = { firstDraw: null, frames: 0 };
     window.rqpaBench = watch;
+    let game;
+    Object.defineProperty(window, 'rqpaPage', {
+        configurable: true,
+        get: () => game,
+        set(page) {
+            const show = page.show;
+            page.show = function (...given) {
+                watch.frames++;
+                return show.apply(this, given);
+            };
+            game = page;
+        },
+    });
     const Context = CanvasRenderingContext2D.prototype;
     for (const name of ['putImageData', 'drawImage']) {
         const draw = Context[name];
         Context[name] = function (...given) {
-            const now = performance.now();
             if (this.canvas.id === 'screen' && watch.firstDraw === null) {
-                watch.firstDraw = now;
+                watch.firstDraw = performance.now();
             }
-            if (name === 'putImageData') {
-                watch.frames.push(now);
+            if (game === undefined && name === 'putImageData') {
+                watch.frames++;
             }
             return draw.apply(this, given);
         };
@@ -96,7 +109,7 @@ async function answer(page, text) {
     await keyWait(page);
 }
 
-// The game to the main event, then its flashing lines measured: frames drawn
+// The game to the main event, then its flashing lines measured: frames shown
 // and main-thread time, from the first frame with the announcement to the
 // key wait after it.
 async function flashing(browser, url) {
@@ -112,10 +125,10 @@ async function flashing(browser, url) {
     await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('MAIN EVENT:'),
         { polling: 'mutation' });
     const busyBefore = await busySeconds(client);
-    const [start, framesBefore] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames.length]);
+    const [start, framesBefore] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames]);
     await keyWait(page);
     const busyAfter = await busySeconds(client);
-    const [end, framesAfter] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames.length]);
+    const [end, framesAfter] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames]);
     await context.close();
     const seconds = (end - start) / 1000;
     return { fps: (framesAfter - framesBefore) / seconds, busy: ((busyAfter - busyBefore) * 1000) / seconds, seconds };
@@ -125,12 +138,12 @@ async function animating(browser, url) {
     const { page, context } = await openPage(browser, url + '?frames');
     const client = await page.createCDPSession();
     await client.send('Performance.enable');
-    await page.waitForFunction(() => window.rqpaBench.frames.length > 10);
+    await page.waitForFunction(() => window.rqpaBench.frames > 10);
     const busyBefore = await busySeconds(client);
-    const [start, framesBefore] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames.length]);
+    const [start, framesBefore] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames]);
     await new Promise((resolve) => setTimeout(resolve, kReferenceSeconds * 1000));
     const busyAfter = await busySeconds(client);
-    const [end, framesAfter] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames.length]);
+    const [end, framesAfter] = await page.evaluate(() => [performance.now(), window.rqpaBench.frames]);
     await context.close();
     const seconds = (end - start) / 1000;
     return { fps: (framesAfter - framesBefore) / seconds, busy: ((busyAfter - busyBefore) * 1000) / seconds };

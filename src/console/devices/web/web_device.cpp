@@ -61,9 +61,10 @@ EM_JS(void, webOpenRecord, (const char* folder), { rqpaPage.openRecord(UTF8ToStr
 // storage for the page and the record lasts only as long as the page.
 EM_ASYNC_JS(int, webAwaitRecord, (), { return (await rqpaPage.awaitRecord()) ? 1 : 0; });
 
-// Rows `top` to `bottom` (excluded) of the picture changed in `rgba`.
-EM_JS(void, webShow, (const std::uint32_t* rgba, int width, int height, int top, int bottom), {
-    rqpaPage.show(rgba, width, height, top, bottom);
+// A frame: the rows of the picture in `rgba` that changed, as `count` pairs
+// of top and bottom (excluded) at `spans`; none when nothing changed.
+EM_JS(void, webShow, (const std::uint32_t* rgba, int width, int height, const RowSpan* spans, int count), {
+    rqpaPage.show(rgba, width, height, spans >> 2, count);
 });
 
 EM_JS(void, webSetText, (const char* text, int length), {
@@ -181,29 +182,41 @@ void WebDevice::present(const Screen& screen, Moment moment)
 void WebDevice::show(const Screen& screen)
 {
     const Instant at = now();
-    if (picture_.update(screen)) {
-        const Picture& picture = picture_.picture();
-        // Only the rows that differ from the picture shown go to the page.
-        int top = picture.height;
-        int bottom = 0;
-        for (int y = 0; y < picture.height; ++y) {
-            const std::uint32_t* in = &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)];
-            std::uint32_t* out = &rgba_[static_cast<std::size_t>(y) * kRgbaStride];
-            bool changed = false;
-            for (int x = 0; x < picture.width; ++x) {
-                // 0xRRGGBB as the canvas's bytes R, G, B, A (WebAssembly
-                // is little-endian).
-                const std::uint32_t rgb = in[x];
-                const std::uint32_t rgba = 0xFF000000U | ((rgb & 0xFFU) << 16) | (rgb & 0xFF00U) | ((rgb >> 16) & 0xFFU);
-                changed |= out[x] != rgba;
-                out[x] = rgba;
+    shownRows_.clear();
+    const bool drawn = picture_.update(screen);
+    const Picture& picture = picture_.picture();
+    if (drawn) {
+        // Only the rows drawn again, and of those only the ones that differ
+        // from what the page shows, go to the page.
+        for (const RowSpan& span : picture_.changedRows()) {
+            RowSpan changed{span.bottom, span.top};
+            for (int y = span.top; y < span.bottom; ++y) {
+                const std::uint32_t* in =
+                    &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)];
+                std::uint32_t* out = &rgba_[static_cast<std::size_t>(y) * kRgbaStride];
+                bool differs = false;
+                for (int x = 0; x < picture.width; ++x) {
+                    // 0xRRGGBB as the canvas's bytes R, G, B, A
+                    // (WebAssembly is little-endian).
+                    const std::uint32_t rgb = in[x];
+                    const std::uint32_t rgba =
+                        0xFF000000U | ((rgb & 0xFFU) << 16) | (rgb & 0xFF00U) | ((rgb >> 16) & 0xFFU);
+                    differs |= out[x] != rgba;
+                    out[x] = rgba;
+                }
+                if (differs) {
+                    changed.top = std::min(changed.top, y);
+                    changed.bottom = y + 1;
+                }
             }
-            if (changed) {
-                top = std::min(top, y);
-                bottom = y + 1;
+            if (changed.top < changed.bottom) {
+                shownRows_.push_back(changed);
             }
         }
-        webShow(rgba_.data(), picture.width, picture.height, top, bottom);
+    }
+    static_assert(sizeof(RowSpan) == 2 * sizeof(int));
+    webShow(rgba_.data(), picture.width, picture.height, shownRows_.data(), static_cast<int>(shownRows_.size()));
+    if (drawn) {
         std::string text = screenText(screen);
         if (text != text_) {
             webSetText(text.data(), static_cast<int>(text.size()));

@@ -68,6 +68,8 @@ private:
     ScreenPicture picture_;
     // The page draws from this memory, kept for the page's life.
     std::vector<std::uint32_t> rgba_;
+    // The rows of the frame being shown that differ from the last.
+    std::vector<RowSpan> shownRows_;
     std::string text_;
     bool recordOpen_ = false;
     FramePacer pacer_;

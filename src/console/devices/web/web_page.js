@@ -305,9 +305,10 @@ var rqpaPage = (() => {
             return record;
         },
 
-        // The picture's rows top to bottom (excluded) have changed in the
-        // device's pixels at `address`, kept there for the page's life.
-        show(address, width, height, top, bottom) {
+        // A frame: the rows of the picture in the device's pixels at
+        // `address`, kept there for the page's life, that changed, as pairs
+        // of top and bottom (excluded) from HEAP32[spans], `count` of them.
+        show(address, width, height, spans, count) {
             if (pixels === null || pixels.data.buffer !== HEAPU8.buffer || pixels.data.byteOffset !== address) {
                 // Made again only if the program's memory has grown.
                 pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, kStride * kMaxRows * 4), kStride,
@@ -322,8 +323,10 @@ var rqpaPage = (() => {
                 sourceContext.putImageData(pixels, 0, 0, 0, 0, width, height);
                 sharp.width = 0; // made again whole by the layout
                 layout();
-            } else if (top < bottom) {
-                draw(top, bottom);
+                return;
+            }
+            for (let i = 0; i < count; ++i) {
+                draw(HEAP32[spans + 2 * i], HEAP32[spans + 2 * i + 1]);
             }
         },
 
