@@ -9,7 +9,6 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before } from 'node:test';
 import zlib from 'node:zlib';
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';

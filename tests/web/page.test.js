@@ -267,10 +267,13 @@ describe('the 16-colour presentation', () => {
             assert.equal(lines[4], '');
             assert.ok(lines[1].length > 0);
 
-            // The line under the picture offers another game: a reload.
+            // The line under the picture offers another game: a reload. It
+            // stands below the picture, or over its foot where the page has
+            // no room below it.
             const picture = await (await page.$('#screen')).boundingBox();
             const offer = await (await page.$('#status')).boundingBox();
-            assert.ok(offer.y >= picture.y + picture.height, 'the offer is not under the picture');
+            assert.ok(offer.y + offer.height <= page.viewport().height + 0.5, 'the offer is off the page');
+            assert.ok(offer.y + offer.height >= picture.y + picture.height - 0.5, 'the offer is above the foot');
             const words = await page.$eval('#status', (element) => element.textContent);
             assert.ok(words.startsWith(`WINNER: ${lines[1]}!!! The score record now holds your run.`), words);
             await Promise.all([page.waitForNavigation(), page.click('#play-again')]);

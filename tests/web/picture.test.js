@@ -12,9 +12,8 @@ import {
     hex,
     kColours,
     keyWait,
-    openGame,
     screenRows,
-    servedForTheseTests,
+    gamesForTheseTests,
     waitForText,
 } from './harness.js';
 
@@ -100,8 +99,7 @@ function checkArea(shown, expected, what) {
     }
 }
 
-const served = servedForTheseTests();
-
+const { withGame } = gamesForTheseTests();
 
 function viewportOf(page) {
     return {
@@ -119,29 +117,24 @@ for (const squarePixels of [false, true]) {
         ? 'with square pixels, whole factors and bars'
         : 'by default, the largest 4:3 area';
     describe(`where the picture goes, ${presentation}`, () => {
-        for (const page of kPages) {
-            const name = `${page.width}x${page.height}${page.ratio !== 1 ? ` at ratio ${page.ratio}` : ''}`;
+        for (const size of kPages) {
+            const name = `${size.width}x${size.height}${size.ratio !== 1 ? ` at ratio ${size.ratio}` : ''}`;
             it(`${name}: the text screen and both titles`, async () => {
                 for (const display of ['y', 'n']) {
-                    const game = await openGame(served.chromium.browser, served.server.url + query,
-                        viewportOf(page));
-                    try {
+                    await withGame(async (page) => {
                         if (display === 'y') {
-                            const shown = await shownArea(game.page, page.ratio);
+                            const shown = await shownArea(page, size.ratio);
                             assert.deepEqual(shown.picture, kText);
-                            checkArea(shown, expectedArea(page, kText, squarePixels), `${name}, the text screen`);
+                            checkArea(shown, expectedArea(size, kText, squarePixels), `${name}, the text screen`);
                         }
-                        await game.page.keyboard.type(display);
-                        await game.page.keyboard.press('Enter');
-                        await waitForText(game.page, 'HIGHEST SCORER');
+                        await page.keyboard.type(display);
+                        await page.keyboard.press('Enter');
+                        await waitForText(page, 'HIGHEST SCORER');
                         const picture = display === 'y' ? kVga : kCga;
-                        const shown = await shownArea(game.page, page.ratio);
+                        const shown = await shownArea(page, size.ratio);
                         assert.deepEqual(shown.picture, picture);
-                        checkArea(shown, expectedArea(page, picture, squarePixels), `${name}, title ${display}`);
-                        assert.deepEqual(game.problems, []);
-                    } finally {
-                        await game.context.close();
-                    }
+                        checkArea(shown, expectedArea(size, picture, squarePixels), `${name}, title ${display}`);
+                    }, viewportOf(size), query);
                 }
             });
         }
@@ -160,20 +153,37 @@ function atHalfOrMore(shown, colour) {
     return true;
 }
 
+// Whether a pixel of the page lies under what the page lays over the
+// picture (the sound switch, in its corner), or next to it.
+async function coveredBy(page) {
+    const over = await page.$$eval('#sound, #status', (elements) =>
+        elements
+            .map((element) => element.getBoundingClientRect())
+            .filter((box) => box.width > 0)
+            .map(({ left, right, top, bottom }) => ({ left, right, top, bottom })));
+    return (x, y) =>
+        over.some((box) => x >= box.left - 1 && x < box.right + 1 && y >= box.top - 1 && y < box.bottom + 1);
+}
+
 describe('the 16-colour title at 1280x960, twice its size', () => {
     it('is pixel-exact: every pixel a two-by-two block of a console colour', async () => {
-        const game = await openGame(served.chromium.browser, served.server.url, viewportOf(kPages[0]));
-        try {
-            await game.page.keyboard.type('y');
-            await game.page.keyboard.press('Enter');
-            await waitForText(game.page, 'HIGHEST SCORER');
-            const { shot, size } = await canvasShot(game.page);
+        await withGame(async (page) => {
+            await page.keyboard.type('y');
+            await page.keyboard.press('Enter');
+            await waitForText(page, 'HIGHEST SCORER');
+            const { shot, size } = await canvasShot(page);
             assert.deepEqual(size, kVga);
             assert.deepEqual([shot.width, shot.height], [1280, 960]);
+            const covered = await coveredBy(page);
             const palette = new Set(kColours);
             const seen = new Set();
+            let shownPixels = 0;
             for (let y = 0; y < 960; ++y) {
                 for (let x = 0; x < 1280; ++x) {
+                    if (covered(x, y) || covered(x & ~1, y & ~1)) {
+                        continue;
+                    }
+                    ++shownPixels;
                     const shown = shot.rgb(x, y);
                     if (shown !== shot.rgb(x & ~1, y & ~1)) {
                         assert.fail(`(${x}, ${y}) is ${hex(shown)}, its block ${hex(shot.rgb(x & ~1, y & ~1))}`);
@@ -184,14 +194,13 @@ describe('the 16-colour title at 1280x960, twice its size', () => {
                     seen.add(shown);
                 }
             }
+            assert.ok(shownPixels > 0.95 * 1280 * 960, `only ${shownPixels} pixels not covered`);
             // The outer outline's corner, the title line's yellow, black.
             assert.equal(hex(shot.rgb(2, 2)), hex(kColours[12]));
             for (const colour of [0, 12, 14, 15, 9]) {
                 assert.ok(seen.has(kColours[colour]), `no ${hex(kColours[colour])} on the title`);
             }
-        } finally {
-            await game.context.close();
-        }
+        }, viewportOf(kPages[0]));
     });
 });
 
@@ -206,18 +215,17 @@ describe('the 4-colour title at 1280x960, 4.8 page rows a pixel row', () => {
     const kInk = kColours[7];
 
     let shot;
+    let covered;
     before(async () => {
-        const game = await openGame(served.chromium.browser, served.server.url, viewportOf(kPages[0]));
-        try {
-            await game.page.keyboard.type('n');
-            await game.page.keyboard.press('Enter');
-            await waitForText(game.page, 'HIGHEST SCORER');
-            const picture = await canvasShot(game.page);
+        await withGame(async (page) => {
+            await page.keyboard.type('n');
+            await page.keyboard.press('Enter');
+            await waitForText(page, 'HIGHEST SCORER');
+            const picture = await canvasShot(page);
             assert.deepEqual(picture.size, kCga);
             shot = picture.shot;
-        } finally {
-            await game.context.close();
-        }
+            covered = await coveredBy(page);
+        }, viewportOf(kPages[0]));
     });
 
     it('fills the 4:3 area: the outer outline runs from the top to the foot, no bars', () => {
@@ -244,8 +252,13 @@ describe('the 4-colour title at 1280x960, 4.8 page rows a pixel row', () => {
                 // outline's columns cross it.
                 for (let x = (outline.left + 1) * 4; x < outline.right * 4; ++x) {
                     let thick = 0;
+                    let shown = true;
                     for (let y = Math.floor(row * 4.8) - 3; y <= Math.ceil((row + 1) * 4.8) + 3; ++y) {
                         thick += atHalfOrMore(shot.rgb(x, y), kInk) ? 1 : 0;
+                        shown &&= !covered(x, y);
+                    }
+                    if (!shown) {
+                        continue;
                     }
                     if (thick < 4 || thick > 5) {
                         assert.fail(`row ${row} at page column ${x} is ${thick} rows thick`);
@@ -268,27 +281,25 @@ describe('the 4-colour title at 1280x960, 4.8 page rows a pixel row', () => {
 
 describe('a text screen at 1920x969, 38.76 page rows a text row', () => {
     it('shows its rows of glyphs all of one height, each where 25 equal rows put it', async () => {
-        const page = kPages[1];
-        const game = await openGame(served.chromium.browser, served.server.url, viewportOf(page));
-        try {
+        await withGame(async (page) => {
             // Creation, the announcement, then the bout's text screen,
             // filled by refused moves.
-            await answer(game.page, 'y');
-            await answer(game.page, 'Ann');
-            await answer(game.page, '10');
-            await game.page.keyboard.type('y');
-            await game.page.keyboard.press('Enter');
+            await answer(page, 'y');
+            await answer(page, 'Ann');
+            await answer(page, '10');
+            await page.keyboard.type('y');
+            await page.keyboard.press('Enter');
             let rows = [];
             for (let tries = 0; tries < 40; ++tries) {
-                await keyWait(game.page);
-                rows = (await screenRows(game.page)).slice(0, 25);
+                await keyWait(page);
+                rows = (await screenRows(page)).slice(0, 25);
                 if (rows.filter((row) => row.trim() !== '').length >= 20) {
                     break;
                 }
                 const last = rows.filter((row) => row.trim() !== '').at(-1);
-                await game.page.keyboard.type(last === 'Which move?' ? '100\n' : ' ');
+                await page.keyboard.type(last === 'Which move?' ? '100\n' : ' ');
             }
-            const { shot, size } = await canvasShot(game.page);
+            const { shot, size } = await canvasShot(page);
             assert.deepEqual(size, kText);
             assert.deepEqual([shot.width, shot.height], [1292, 969]);
             const rowHeight = 969 / 25;
@@ -340,9 +351,6 @@ describe('a text screen at 1920x969, 38.76 page rows a text row', () => {
             }
             assert.ok(rowsSeen.size >= 20, `glyphs on only ${rowsSeen.size} rows`);
             assert.ok(rowsSeen.has(0) && rowsSeen.has(23), 'the glyphs do not reach from the top row to the 24th');
-            assert.deepEqual(game.problems, []);
-        } finally {
-            await game.context.close();
-        }
+        }, viewportOf(kPages[1]));
     });
 });

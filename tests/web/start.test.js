@@ -6,9 +6,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { keyWait, screenRows, servedForTheseTests, waitForText } from './harness.js';
+import { gamesForTheseTests, keyWait, lastRow, screenRows, waitForText } from './harness.js';
 
-const served = servedForTheseTests();
+const { withGame, served } = gamesForTheseTests();
 
 
 // Runs in the page before its scripts: the page's storage opens only when
@@ -52,7 +52,7 @@ function holdStorage() {
 }
 
 async function newPage(init) {
-    const context = await served.chromium.browser.createBrowserContext();
+    const context = await served().browser.createBrowserContext();
     const page = await context.newPage();
     page.setDefaultTimeout(60000);
     const problems = [];
@@ -61,12 +61,8 @@ async function newPage(init) {
     if (init) {
         await page.evaluateOnNewDocument(init);
     }
-    await page.goto(served.server.url);
+    await page.goto(served().url);
     return { page, context, problems };
-}
-
-function lastRow(rows) {
-    return rows.filter((row) => row.trim() !== '').at(-1) ?? '';
 }
 
 describe('a browser whose storage is slow to open', () => {
@@ -102,33 +98,24 @@ describe('a browser whose storage is slow to open', () => {
 });
 
 describe('a character the console lacks, typed', () => {
-    let game;
-    before(async () => {
-        game = await newPage();
-    });
-    after(async () => {
-        await game?.context.close();
-    });
-
-    it('comes as its nearest character, or ? where there is no one', async () => {
-        await keyWait(game.page);
-        const client = await game.page.createCDPSession();
-        const typed = [
-            ['\u0141', 'L'],
-            ['\u0151', 'o'],
-            ['\u015B', 's'],
-            ['\u201C', '"'],
-            ['\u20AC', '?'],
-            ['\u4E2D', '?'],
-        ];
-        for (const [character] of typed) {
-            await client.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, text: character });
-            await client.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character });
-        }
-        const shown = 'Do you have a VGA monitor? ' + typed.map(([, nearest]) => nearest).join('');
-        await waitForText(game.page, shown);
-        assert.equal(lastRow(await screenRows(game.page)), shown);
-        await client.detach();
-        assert.deepEqual(game.problems, []);
-    });
+    it('comes as its nearest character, or ? where there is no one', () =>
+        withGame(async (page) => {
+            const client = await page.createCDPSession();
+            const typed = [
+                ['\u0141', 'L'],
+                ['\u0151', 'o'],
+                ['\u015B', 's'],
+                ['\u201C', '"'],
+                ['\u20AC', '?'],
+                ['\u4E2D', '?'],
+            ];
+            for (const [character] of typed) {
+                await client.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, text: character });
+                await client.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character });
+            }
+            const shown = 'Do you have a VGA monitor? ' + typed.map(([, nearest]) => nearest).join('');
+            await waitForText(page, shown);
+            assert.equal(lastRow(await screenRows(page)), shown);
+            await client.detach();
+        }));
 });
