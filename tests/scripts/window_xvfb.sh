@@ -161,6 +161,9 @@ PYTHON
 #   outlines SHOT X Y W H: every one-pixel row of the 4-colour title's three
 #     outlines, drawn in the area X,Y WxH, is 4 or 5 output rows thick all
 #     along its length (a 320x200 picture at 1280x960 has 4.8 rows a row);
+#   small SHOT X Y W H: every row of the 16-colour title's three outlines
+#     (a 640x480 picture) shows all along, at a third of its brightness or
+#     more, in an area smaller than the picture;
 #   text SHOT X Y W H ROWS: the first ROWS rows of 8x16 glyphs of a text
 #     screen in that area are all of one height and one pitch, within a row.
 cat >"$work/measure.py" <<'PYTHON'
@@ -188,6 +191,17 @@ if what == "outlines":
     if worst:
         sys.exit(worst)
     print("all six outline rows are 4 or 5 rows thick all along")
+elif what == "small":
+    # (picture row, first and last picture column, its colour's brightness)
+    lines = [(1, 1, 601, 136), (451, 1, 601, 136), (20, 25, 575, 255), (420, 25, 575, 255), (40, 50, 550, 104),
+             (390, 50, 550, 104)]
+    for row, first, last, bright in lines:
+        centre = y0 + (2 * row + 1) * h // 960
+        for x in range(x0 + (first + 1) * w // 640 + 1, x0 + last * w // 640 - 1):
+            shown = max(gray[y * width + x] for y in range(centre - 1, centre + 2))
+            if shown * 3 < bright:
+                sys.exit("row %d of the outlines is lost at x=%d (%d of %d)" % (row, x, shown, bright))
+    print("all six outline rows show all along at %dx%d" % (w, h))
 elif what == "text":
     rows = int(sys.argv[7])
     tops, heights = [], []
@@ -614,6 +628,17 @@ if wait_for_colour ctrl-q-title 1 1 640 480 FF5555 10; then
         pass "the 16-colour title at 1280x960 is pixel for pixel the square-pixel one"
     else
         fail "the 16-colour title at 1280x960 differs from the square-pixel one in $differing pixels ($shot)"
+    fi
+    # Smaller than the picture, the outlines keep every row.
+    xdotool windowsize "$wid" 500 400
+    sleep 1
+    measure_window
+    take ctrl-q-title-small
+    place 640 480
+    if [ "$WIDTH" = 500 ] && [ "$HEIGHT" = 400 ]; then
+        measure small "$shot" "$area_x" "$area_y" "$area_w" "$area_h"
+    else
+        fail "the window did not take the size 500x400 (${WIDTH}x${HEIGHT})"
     fi
     xdotool key ctrl+q
     expect_quiet_quit "Ctrl-Q in the window during the title tune" 130
