@@ -86,10 +86,8 @@ wait_for "Do you have a VGA monitor?" 10
 check "the question stands inline right below the prompt" \
     test "$(trow 1)" = "$prompt$game" -a "$(trow 2)" = "Do you have a VGA monitor?"
 type_line "Y"
-wait_for "Do you have a VGA monitor? Y" 5 >/dev/null
-sleep 0.3
-check "a wrong answer asks again on the next row" \
-    test "$(trow 2)" = "Do you have a VGA monitor? Y" -a "$(trow 3)" = "Do you have a VGA monitor?"
+asked_again() { test "$(trow 2)" = "Do you have a VGA monitor? Y" -a "$(trow 3)" = "Do you have a VGA monitor?"; }
+check "a wrong answer asks again on the next row" within 5 asked_again
 type_line "y"
 wait_for "HIGHEST SCORER" 10
 place 5 10 # 80 x 30 in 100 x 40
@@ -123,8 +121,8 @@ check "the game name is light magenta" in_colour 7 95 "RQPA-THE"
 # The title tune plays 7.5 s, then creation.
 wait_for "What is your wrestler's name?" 15
 place 7 10 # 80 x 25 in 100 x 40
-sleep 0.3
-check "the title tune's 25 notes were heard" test "$(sounds_in "$work/heard.raw")" = 25
+tune_heard() { test "$(sounds_in "$work/heard.raw")" = 25; }
+check "the title tune's 25 notes were heard" within 5 tune_heard
 check "creation row 2" test "$(row 2)" = "    This game is based on the Rattle's Quarry Wrestling Federation, a fantasy"
 check "creation row 3" test "$(row 3)" = "wrestling leauge in Tarnby, Westmoria. This time, you create your own wrestler!"
 check "creation row 4" test "$(row 4)" = 'You will fight RQPA greats such as: The Glorious Paladin, Cole "The Adder"'
@@ -138,8 +136,8 @@ check "the cursor waits after the prompt" test "$(tmux_ display -p -t game '#{cu
 tmux_ send-keys -t game -l "Ab"
 tmux_ send-keys -t game BSpace
 tmux_ send-keys -t game -l "é"
-sleep 0.3
-check "typing echoes, Backspace takes back, é is typed" test "$(row 8)" = "What is your wrestler's name? Aé"
+typed_shown() { test "$(row 8)" = "What is your wrestler's name? Aé"; }
+check "typing echoes, Backspace takes back, é is typed" within 5 typed_shown
 
 tmux_ send-keys -t game C-c
 wait_for_prompt 5
@@ -169,8 +167,8 @@ check "4-colour inner corners (3,3) and (22,37): x = 20 in the right half" test 
 wait_for "What is your wrestler's name?" 15 >/dev/null
 tmux_ send-keys -t game C-z
 wait_for "Stopped" 5
-type_line "stty -a > during.txt"
-sleep 0.5
+type_line 'stty -a > during.txt; echo SETTINGS-""SAVED'
+wait_for "SETTINGS-SAVED" 10 >/dev/null
 check "while stopped stty -a reads as before" same_settings before.txt during.txt
 type_line "fg"
 wait_for "What is your wrestler's name?" 5

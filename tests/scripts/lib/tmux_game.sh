@@ -37,3 +37,13 @@ wait_for() {
     screen | sed 's/^/  | /'
     return 1
 }
+# Runs the command given until it passes, for up to $1 seconds: for what
+# the game shows or plays a moment after a key.
+within() {
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        ((tries-- > 0)) || return 1
+        sleep 0.1
+    done
+}
