@@ -303,12 +303,11 @@ TEST_P(DefeatRecords, FollowTheLevelAndTheHiddenNameRule)
                                 std::to_string(example.level) + " \r\n";
     EXPECT_EQ(folder.read(kScoreFileName), example.written ? written : before);
     EXPECT_EQ(random->drawn(), example.kind == DisplayKind::Vga16 ? 800u : 100u);
-    // One line stays after the screen is given back: who won, and whether
-    // the record changed.
+    // The game's line stays after the screen is given back, exactly, and
+    // a note of its own says whether the record changed.
     ASSERT_TRUE(device.ending().has_value());
-    const std::string winner = "WINNER: " + state.opponent.name + "!!!";
-    EXPECT_EQ(device.ending()->finalWords,
-              std::vector<std::string>{example.written ? winner + " The score record now holds your run." : winner});
+    EXPECT_EQ(device.ending()->finalWords, std::vector<std::string>{"WINNER: " + state.opponent.name + "!!!"});
+    EXPECT_EQ(device.ending()->note, example.written ? "The score record now holds your run." : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, DefeatRecords,

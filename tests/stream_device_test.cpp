@@ -162,6 +162,28 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
+// A run on a stream console of its own: its status, its output and the
+// output's lines without the blank lines a picture closes with.
+struct StreamRun {
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> lines;
+};
+
+StreamRun runOnStream(const std::function<void(Console&)>& play)
+{
+    MemoryFile in(""), out(""), err("");
+    StreamDevice device(in.file, out.file, err.file);
+    Console console(device);
+    StreamRun run{test::runToEnd([&] { play(console); }), out.contents(), err.contents(), {}};
+    run.lines = linesOf(run.out);
+    while (!run.lines.empty() && run.lines.back().empty()) {
+        run.lines.pop_back();
+    }
+    return run;
+}
+
 // A report on a graphics screen ends the run: its words stand whole, once,
 // as the output's last words. On a 40-column screen the picture cuts the
 // report at the row's end, so the final words give it whole once more; on
@@ -171,21 +193,14 @@ TEST(StreamDeviceTest, ReportOnAGraphicsScreenStandsWholeOnce)
     const std::string report = "File not found in module RQPA     at address 0F2A:0430";
     for (const int mode : {1, 12}) {
         SCOPED_TRACE(mode);
-        MemoryFile in(""), out(""), err("");
-        StreamDevice device(in.file, out.file, err.file);
-        Console console(device);
-        EXPECT_NE(test::runToEnd([&] {
-                      console.setMode(mode);
-                      console.fatal(ConsoleError::FileNotFound);
-                  }),
-                  0);
-        std::vector<std::string> lines = linesOf(out.contents());
-        while (!lines.empty() && lines.back().empty()) { // a picture's closing blank line
-            lines.pop_back();
-        }
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), report) << out.contents();
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), report), 1) << out.contents();
+        const StreamRun run = runOnStream([&](Console& console) {
+            console.setMode(mode);
+            console.fatal(ConsoleError::FileNotFound);
+        });
+        EXPECT_NE(run.status, 0);
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines.back(), report) << run.out;
+        EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), report), 1) << run.out;
     }
 }
 
@@ -197,6 +212,27 @@ TEST_F(StreamFixture, FinalWordsOfTheTextScreenStandOnce)
               }),
               0);
     EXPECT_EQ(out.contents(), "Come back when you want to be realistic.\n");
+}
+
+// The note about the record is for a screen given back: a defeat's
+// transcript ends with the game's own line, exactly, on either screen.
+TEST(StreamDeviceTest, TheTranscriptEndsWithTheGamesWordsAlone)
+{
+    for (const int mode : {1, 12}) {
+        SCOPED_TRACE(mode);
+        const StreamRun run = runOnStream([&](Console& console) {
+            console.setMode(mode);
+            console.locate(12, 20);
+            console.printLine("WINNER: Tusk Varga!!!");
+            console.end("WINNER: Tusk Varga!!!", "The score record now holds your run.");
+        });
+        EXPECT_EQ(run.status, 0);
+        ASSERT_FALSE(run.lines.empty());
+        // The picture's row, where the line stands from its column.
+        EXPECT_EQ(run.lines.back(), std::string(19, ' ') + "WINNER: Tusk Varga!!!") << run.out;
+        EXPECT_EQ(run.out.find("record"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 // As cat does: output that is lost is said on standard error, and the run

@@ -202,11 +202,15 @@ TEST_F(TerminalDeviceTest, TheFullScreenLeavesAndTheLastWordsStay)
     EXPECT_EQ(frame.rfind("Do you have a VGA monitor? y\r\n\x1b[?1049h", 0), 0u);
     EXPECT_NE(frame.find("RING"), std::string::npos);
     device.transcript("ignored on the full screen\n");
-    device.end(Ending{0, {"Come back when you want to be realistic."}, {}});
+    device.end(Ending{0, {"WINNER: Tusk Varga!!!"}, {}, "The score record now holds your run."});
     const std::string last = pty.output();
     const auto left = last.find("\x1b[?1049l");
     ASSERT_NE(left, std::string::npos);
-    EXPECT_NE(last.find("Come back when you want to be realistic.", left), std::string::npos);
+    // The game's line exactly, and the note on a line of its own (the
+    // terminal, cooked again, may add carriage returns).
+    std::string shell = last.substr(left);
+    std::erase(shell, '\r');
+    EXPECT_TRUE(shell.ends_with("\x1b[?1049lWINNER: Tusk Varga!!!\nThe score record now holds your run.\n")) << shell;
     EXPECT_EQ(last.find("ignored"), std::string::npos);
 }
 

@@ -167,8 +167,9 @@ public:
     // end to the device and leaves the program with status 0.
     [[noreturn]] void end();
     // The same, with `finalWords` left readable after the screen is given
-    // back, whatever the screen showed.
-    [[noreturn]] void end(std::string finalWords);
+    // back, whatever the screen showed, and `note` on a line of its own
+    // after them where a screen is given back (not in a transcript).
+    [[noreturn]] void end(std::string finalWords, std::string note = {});
     // The console's error report, then the end with a non-zero status.
     [[noreturn]] void fatal(ConsoleError error);
 

@@ -25,7 +25,10 @@ std::uint16_t Console::placeOf(ConsoleError error) const
 
 void Console::end() { finish(Ending{0, lastWords(), {}}); }
 
-void Console::end(std::string finalWords) { finish(Ending{0, {std::move(finalWords)}, {}}); }
+void Console::end(std::string finalWords, std::string note)
+{
+    finish(Ending{0, {std::move(finalWords)}, {}, std::move(note)});
+}
 
 void Console::fatal(ConsoleError error)
 {

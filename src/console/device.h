@@ -47,6 +47,10 @@ struct Ending {
     std::vector<std::string> finalWords;
     // A message from outside the game's screen (the end of scripted input).
     std::string notice;
+    // A line about the run for the person at the screen, shown after the
+    // final words where a screen is given back (the record now holds the
+    // run); no part of the game's own words, so a transcript leaves it out.
+    std::string note{};
 };
 
 // Real devices present paced frames at most this often (about 60 a
@@ -139,7 +143,8 @@ public:
     virtual bool showsTyping() const { return false; }
 
     // The last call: give back the screen and keyboard as they were found,
-    // then show the final words.
+    // then show the final words, and after them the note, on a line of
+    // their own (none where the device keeps only the game's words).
     virtual void end(const Ending& ending) = 0;
 };
 

@@ -29,9 +29,9 @@ constexpr bool kCgaHiddenNameRule = false;
 // The winner line: the lead, the winner's name, the cheer.
 constexpr std::string_view kWinnerLead = "WINNER: ";
 constexpr std::string_view kWinnerCheer = "!!!";
-// Added to the winner line that stays on the shell's screen after a defeat
-// that went into the record.
-constexpr std::string_view kRecordedRun = " The score record now holds your run.";
+// The line under the winner's that tells the player, where the screen is
+// given back, that a defeat went into the record.
+constexpr std::string_view kRecordedRun = "The score record now holds your run.";
 
 std::string winnerLine(std::string_view name)
 {
@@ -122,12 +122,8 @@ void runDefeat(GameState& state, Console& console)
         recorded = ScoreFile::update(console, state, kVgaHiddenNameRule);
     }
     // No key and no mode change: the end gives the start-up screen back,
-    // and the screen's words stay behind it in one line.
-    std::string words = winnerLine(state.opponent.name);
-    if (recorded) {
-        words += kRecordedRun;
-    }
-    console.end(std::move(words));
+    // and the screen's words stay behind it, the game's line exactly.
+    console.end(winnerLine(state.opponent.name), recorded ? std::string(kRecordedRun) : std::string());
 }
 
 } // namespace rqpa

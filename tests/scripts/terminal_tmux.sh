@@ -213,13 +213,15 @@ for ((i = 0; i < 600; i++)); do
 done
 check "the run reaches a defeat" test -n "$defeated"
 wait_for_prompt 15
-final=$(screen | grep -v '^$' | tail -n 2 | head -n 1)
+final=$(screen | grep -v '^$' | tail -n 3 | head -n 1)
+note=$(screen | grep -v '^$' | tail -n 2 | head -n 1)
 winner=$(sed -n 2p "$work/highscor.rqp" | tr -d '\r')
-check "the defeat leaves one line: who won, and that the record holds the run" \
-    test "$final" = "WINNER: $winner!!! The score record now holds your run."
+check "the defeat leaves the game's line exactly: who won" test "$final" = "WINNER: $winner!!!"
+check "  and under it, on a line of its own, that the record holds the run" \
+    test "$note" = "The score record now holds your run."
 check "the record holds the run" test "$(sed -n 1p "$work/highscor.rqp" | tr -d '\r')" = "Ann"
 check "a defeat has status 0" test "$(last_status)" = 0
 check "with --mute the title tune was not heard" test ! -s "$work/heard.raw"
-[ "$final" = "WINNER: $winner!!! The score record now holds your run." ] || screen | sed 's/^/  | /'
+[ "$final" = "WINNER: $winner!!!" ] || screen | sed 's/^/  | /'
 
 [ "$failures" -eq 0 ]

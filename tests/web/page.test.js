@@ -274,8 +274,10 @@ describe('the 16-colour presentation', () => {
             const offer = await (await page.$('#status')).boundingBox();
             assert.ok(offer.y + offer.height <= page.viewport().height + 0.5, 'the offer is off the page');
             assert.ok(offer.y + offer.height >= picture.y + picture.height - 0.5, 'the offer is above the foot');
-            const words = await page.$eval('#status', (element) => element.textContent);
-            assert.ok(words.startsWith(`WINNER: ${lines[1]}!!! The score record now holds your run.`), words);
+            // The game's line exactly, then the note on a line of its own.
+            const below = await page.$$eval('#status > div', (elements) => elements.map((row) => row.textContent));
+            assert.equal(below[0], `WINNER: ${lines[1]}!!!`);
+            assert.ok(below[1].startsWith('The score record now holds your run. Play again'), below.join('|'));
             await Promise.all([page.waitForNavigation(), page.click('#play-again')]);
             await keyWait(page);
             await toTheTitle(page, true);

@@ -186,6 +186,8 @@ bool StreamDevice::waitForInput(std::optional<Instant> deadline)
 
 void StreamDevice::end(const Ending& ending)
 {
+    // The note is for a person at a screen given back: the transcript holds
+    // the game's words only, as scripts that read its last line expect.
     writeFinalWords(ending.finalWords);
     if (!ending.notice.empty()) {
         std::fprintf(err_, "rqpa: %s\n", ending.notice.c_str());

@@ -381,6 +381,9 @@ void TerminalDevice::Impl::finish(const Ending* ending)
             writeAll(glyphsOf(line, style) + "\r\n");
         }
     }
+    if (!ending->note.empty()) {
+        writeAll(glyphsOf(ending->note, style) + "\r\n");
+    }
     if (!ending->notice.empty()) {
         const std::string notice = "rqpa: " + glyphsOf(ending->notice, style) + "\n";
         [[maybe_unused]] const auto written = ::write(STDERR_FILENO, notice.data(), notice.size());

@@ -133,6 +133,10 @@ WebDevice::WebDevice(const SpeakerOpener& openSpeaker)
     }
     webStart();
     webOpenRecord(kRecordFolder);
+    // The folder was made just now, in the page's own file system, so the
+    // change cannot fail there; were it refused all the same, the game would
+    // find no record here and the title would report "File not found", as
+    // for any missing record.
     ::chdir(kRecordFolder);
 }
 
@@ -268,6 +272,10 @@ void WebDevice::end(const Ending& ending)
     std::string words;
     for (const std::string& line : ending.finalWords) {
         words += cp437ToUtf8(line);
+        words += '\n';
+    }
+    if (!ending.note.empty()) {
+        words += cp437ToUtf8(ending.note);
         words += '\n';
     }
     webFinish(words.data(), static_cast<int>(words.size()));

@@ -442,14 +442,29 @@ var rqpaPage = (() => {
             audio.suspend();
         },
 
-        // The run's last words (who won, whether the record changed, or the
-        // console's report) go in the line under the picture, with the
-        // offer of another game.
+        // The run's last words (who won, or the console's report) go under
+        // the picture a line each, then the note about the record on a line
+        // of its own, then the offer of another game. A record the browser
+        // failed to store is said so there.
         async finish(words) {
-            await flush();
-            words.split('\n').forEach(rqpaAnnouncer.say);
-            const lastWords = words.trim().split('\n').join(' ');
-            status.textContent = (lastWords || 'The game is over.') + ' ';
+            const saved = await flush();
+            const kept = record !== null && (await record);
+            const lines = words.split('\n').map((line) => line.trim()).filter((line) => line !== '');
+            if (!saved && kept) {
+                lines.push('The browser could not store the score record: it lasts until the page is closed.');
+            }
+            lines.forEach(rqpaAnnouncer.say);
+            if (lines.length === 0) {
+                lines.push('The game is over.');
+            }
+            status.textContent = '';
+            for (const line of lines) {
+                const row = document.createElement('div');
+                row.textContent = line;
+                status.appendChild(row);
+            }
+            const offer = status.lastChild;
+            offer.appendChild(document.createTextNode(' '));
             const again = document.createElement('a');
             again.href = '';
             again.id = 'play-again';
@@ -458,9 +473,9 @@ var rqpaPage = (() => {
                 event.preventDefault();
                 location.reload();
             });
-            status.appendChild(again);
-            status.appendChild(document.createTextNode(' (or press Enter)'));
-            layout(); // the line may now take two
+            offer.appendChild(again);
+            offer.appendChild(document.createTextNode(' (or press Enter)'));
+            layout(); // the lines may take more room than one
             ended = true;
         },
     };

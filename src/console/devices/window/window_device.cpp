@@ -585,6 +585,9 @@ void WindowDevice::end(const Ending& ending)
     for (const std::string& words : ending.finalWords) {
         std::fputs((cp437ToUtf8(words) + "\n").c_str(), stdout);
     }
+    if (!ending.note.empty()) {
+        std::fputs((cp437ToUtf8(ending.note) + "\n").c_str(), stdout);
+    }
     std::fflush(stdout);
     if (!ending.notice.empty()) {
         std::fputs((ending.notice + "\n").c_str(), stderr);
