@@ -264,19 +264,30 @@ TEST_F(SpeakerTest, SleepsWhileNothingIsQueuedAndWakesForTheNextNoteInFull)
     EXPECT_NEAR(frequencyOf(samples, woken.start, woken.end), 880.0, 880.0 * 0.01);
 }
 
+// No audio at all: a driver SDL lacks, or ALSA (whose library reports a
+// device it cannot find on standard error) without the device asked for.
 TEST(SpeakerWithoutAudioTest, IsSilentAndSaysNothing)
 {
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ::testing::internal::CaptureStderr();
-    {
-        SdlSpeaker speaker;
-        EXPECT_FALSE(speaker.hasAudio());
-        const Note note{440.0, 100ms, 80ms};
-        speaker.play(std::span(&note, 1));
-        speaker.stop();
+    struct NoAudio {
+        const char* driver;
+        const char* device;
+    };
+    for (const NoAudio none : {NoAudio{"no-such-driver", ""}, NoAudio{"alsa", "rqpa-no-such-device"}}) {
+        SCOPED_TRACE(none.driver);
+        ::setenv("SDL_AUDIODRIVER", none.driver, 1);
+        ::setenv("AUDIODEV", none.device, 1);
+        ::testing::internal::CaptureStderr();
+        {
+            SdlSpeaker speaker;
+            EXPECT_FALSE(speaker.hasAudio());
+            const Note note{440.0, 100ms, 80ms};
+            speaker.play(std::span(&note, 1));
+            speaker.stop();
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("AUDIODEV");
 }
 
 } // namespace

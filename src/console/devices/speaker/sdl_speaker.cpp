@@ -12,10 +12,8 @@
 #include <cstdint>
 #include <deque>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <unistd.h>
 
 namespace rqpa {
 namespace {
@@ -61,34 +59,28 @@ double squareSample(const ScheduledNote& note, std::int64_t sample)
 
 void discardLog(void*, int, SDL_LogPriority, const char*) {}
 
-// While it lives, the process's standard error goes nowhere: the sound
-// libraries SDL loads report a missing sound card there, which would land
-// on the player's screen.
-class QuietErrors {
-public:
-    QuietErrors() : saved_(::dup(STDERR_FILENO))
-    {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) {
-            ::close(null);
-        }
-    }
-    ~QuietErrors()
-    {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    QuietErrors(const QuietErrors&) = delete;
-    QuietErrors& operator=(const QuietErrors&) = delete;
+// The sound library SDL uses where no sound server runs (ALSA) reports a
+// missing sound card or device on standard error, which would land on the
+// player's screen. It is told to say nothing through its own hook, looked up
+// by name as SDL's functions are, before SDL loads it: the same library then
+// serves SDL. SDL's own messages go to its log hook (discardLog). Nothing
+// else of the process's standard error is touched, so the game's own
+// messages are never lost while the speaker opens.
+void discardAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-private:
-    int saved_;
-};
+void quietenAlsa()
+{
+    void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return; // SDL will not find it either
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto setHandler = reinterpret_cast<SetHandler>(::dlsym(library, "snd_lib_error_set_handler"))) {
+        setHandler(discardAlsaMessage);
+    }
+    // Kept loaded, with its hook, for SDL.
+}
 
 // The few SDL functions the speaker calls, looked up by name in
 // SDL's library, which is loaded here and never unloaded (its threads run
@@ -176,7 +168,7 @@ void SdlSpeaker::Impl::openDevice()
 {
     sdl.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl.logSetOutputFunction(discardLog, nullptr);
-    const QuietErrors quiet;
+    quietenAlsa();
     const BlockedSignals blocked;
     if (sdl.initSubSystem(SDL_INIT_AUDIO) != 0) {
         return;

@@ -70,6 +70,16 @@ struct WakePipe {
     }
 };
 
+// Sets the terminal's settings, again when a signal cut the call short.
+// False when the terminal would not take them (it is gone, or refuses).
+bool applySettings(int fd, int when, const termios& settings)
+{
+    int result = 0;
+    while ((result = ::tcsetattr(fd, when, &settings)) != 0 && errno == EINTR) {
+    }
+    return result == 0;
+}
+
 termios settingsOf(int fd, bool& isTerminal)
 {
     termios settings{};
@@ -207,15 +217,21 @@ void TerminalDevice::Impl::enterRaw()
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     signals.setRaw(true);
-    ::tcsetattr(in, TCSADRAIN, &raw);
+    if (!applySettings(in, TCSADRAIN, raw)) {
+        // The terminal kept its settings: the game goes on with them, and
+        // there is nothing to give back.
+        signals.setRaw(false);
+    }
 }
 
 void TerminalDevice::Impl::leaveRaw()
 {
     signals.setRaw(false);
     if (isTerminal) {
-        // Keys typed after the game's last question are not the shell's.
-        ::tcsetattr(in, TCSAFLUSH, &saved);
+        // Keys typed after the game's last question are not the shell's. A
+        // terminal that no longer takes settings is gone (a hang-up): there
+        // is no one left to give them back to, so a failure is not reported.
+        applySettings(in, TCSAFLUSH, saved);
     }
 }
 
