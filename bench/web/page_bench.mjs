@@ -30,12 +30,11 @@ for (const folder of [build, reference]) {
     }
 }
 
-// Runs in the page before its scripts: the time of the first draw on the
-// shown canvas, and the frames: each frame the game's device shows (a call
-// of the page's show, whether it draws rows or none changed), or each band
-// the reference draws.
+// Runs in the page before its scripts: the frames, each frame the game's
+// device shows (a call of the page's show, whether it draws rows or none
+// changed) or each one the reference draws, and when the first was drawn.
 function instrument() {
-    const watch = { firstDraw: null, frames: 0 };
+    const watch = { firstFrame: null, frames: 0 };
     window.rqpaBench = watch;
     let game;
     Object.defineProperty(window, 'rqpaPage', {
@@ -45,7 +44,9 @@ function instrument() {
             const show = page.show;
             page.show = function (...given) {
                 watch.frames++;
-                return show.apply(this, given);
+                const shown = show.apply(this, given);
+                watch.firstFrame ??= performance.now();
+                return shown;
             };
             game = page;
         },
@@ -54,13 +55,12 @@ function instrument() {
     for (const name of ['putImageData', 'drawImage']) {
         const draw = Context[name];
         Context[name] = function (...given) {
-            if (this.canvas.id === 'screen' && watch.firstDraw === null) {
-                watch.firstDraw = performance.now();
-            }
+            const drawn = draw.apply(this, given);
             if (game === undefined && name === 'putImageData') {
                 watch.frames++;
+                watch.firstFrame ??= performance.now();
             }
-            return draw.apply(this, given);
+            return drawn;
         };
     }
 }
@@ -86,10 +86,10 @@ function summary(values, digits = 1) {
     return `${median(values).toFixed(digits)} (${sorted[0].toFixed(digits)} to ${sorted.at(-1).toFixed(digits)})`;
 }
 
-async function firstDraw(browser, url) {
+async function firstFrame(browser, url) {
     const { page, context } = await openPage(browser, url);
-    await page.waitForFunction(() => window.rqpaBench.firstDraw !== null);
-    const time = await page.evaluate(() => window.rqpaBench.firstDraw);
+    await page.waitForFunction(() => window.rqpaBench.firstFrame !== null);
+    const time = await page.evaluate(() => window.rqpaBench.firstFrame);
     await context.close();
     return time;
 }
@@ -165,8 +165,8 @@ try {
     const game = [];
     const empty = [];
     for (let run = 0; run < kRuns; ++run) {
-        game.push(await firstDraw(chromium.browser, server.url));
-        empty.push(await firstDraw(chromium.browser, server.url + 'bench-reference/'));
+        game.push(await firstFrame(chromium.browser, server.url));
+        empty.push(await firstFrame(chromium.browser, server.url + 'bench-reference/'));
     }
     console.log('navigation to the first frame drawn, ms (median, min to max of %d):', kRuns);
     console.log(`  page       ${summary(game)}`);

@@ -76,18 +76,23 @@ var rqpaPage = (() => {
         canvas.style.height = height / ratio + 'px';
         const sharpWidth = picture.width * factorX;
         const sharpHeight = picture.height * factorY;
-        if (sharp.width !== sharpWidth || sharp.height !== sharpHeight) {
-            sharp.width = sharpWidth;
-            sharp.height = sharpHeight;
-            sharpContext.imageSmoothingEnabled = false;
-            sharpContext.drawImage(source, 0, 0, picture.width, picture.height, 0, 0, sharpWidth, sharpHeight);
-        }
         if (canvas.width !== width || canvas.height !== height) {
             canvas.width = width;
             canvas.height = height;
         }
-        context.imageSmoothingEnabled = true;
-        context.drawImage(sharp, 0, 0, sharp.width, sharp.height, 0, 0, width, height);
+        if (sharp.width !== sharpWidth || sharp.height !== sharpHeight) {
+            sharp.width = sharpWidth;
+            sharp.height = sharpHeight;
+        }
+        // Before the first frame the canvases hold nothing but black, as a
+        // new opaque canvas is: nothing to draw, which keeps the start
+        // short.
+        if (pixels !== null) {
+            sharpContext.imageSmoothingEnabled = false;
+            sharpContext.drawImage(source, 0, 0, picture.width, picture.height, 0, 0, sharpWidth, sharpHeight);
+            context.imageSmoothingEnabled = true;
+            context.drawImage(sharp, 0, 0, sharp.width, sharp.height, 0, 0, width, height);
+        }
     }
 
     // Rows top to bottom (excluded) of the picture changed: they go to the
@@ -97,6 +102,7 @@ var rqpaPage = (() => {
     function draw(top, bottom) {
         sourceContext.putImageData(pixels, 0, 0, 0, top, picture.width, bottom - top);
         const factorY = sharp.height / picture.height;
+        sharpContext.imageSmoothingEnabled = false; // set anew: a canvas's size change resets it
         sharpContext.drawImage(source, 0, top, picture.width, bottom - top, 0, top * factorY, sharp.width,
             (bottom - top) * factorY);
         const scale = canvas.height / sharp.height;
@@ -321,7 +327,6 @@ var rqpaPage = (() => {
                 source.width = width;
                 source.height = height;
                 sourceContext.putImageData(pixels, 0, 0, 0, 0, width, height);
-                sharp.width = 0; // made again whole by the layout
                 layout();
                 return;
             }
