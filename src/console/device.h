@@ -77,10 +77,11 @@ public:
     // a later call (the window does) or copy what it needs (the terminal
     // does), but reads it only during its own calls, never after end.
     // A Frame that comes sooner than kFrameInterval after the last one shown
-    // may be held back, but then it is shown within kFrameInterval of that
-    // one, or before the device blocks, whichever is first: waitForInput
-    // wakes for it, so a paced animation never stops on an old frame. A Wait
-    // or Discard is shown at once.
+    // may be held back, but then it is shown within a monitor's period
+    // (1/60 s, a hair over kFrameInterval) of that one, or before the device
+    // blocks, whichever is first: waitForInput wakes for it, so a paced
+    // animation never stops on an old frame. A Wait or Discard is shown at
+    // once.
     virtual void present(const Screen& screen, Moment moment) = 0;
 
     // A key that has arrived, or none; never blocks.
