@@ -7,8 +7,10 @@
 #include "console/console.h"
 #include "console/devices/speaker/sdl_speaker.h"
 #include "console/ending_signals.h"
+#include "console/file_calls.h"
 #include "console/screen.h"
 #include "support/gated_speaker.h"
+#include "support/test_device.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/ioctl.h>
 #include <fcntl.h>
@@ -503,6 +506,43 @@ TEST_F(TerminalDeviceTest, ACrashGivesTheTerminalBack)
     EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos);
 }
 
+// Reads what the program writes all along, from its start to its end: a
+// paced screen writes without a pause, and a terminal that nobody reads
+// would hold the program up.
+class OutputReader {
+public:
+    explicit OutputReader(PseudoTerminal& pty)
+        : reader_([this, &pty] {
+              while (!over_) {
+                  out_ += pty.output();
+              }
+              out_ += pty.output();
+          })
+    {
+    }
+    ~OutputReader() { stop(); }
+    OutputReader(const OutputReader&) = delete;
+    OutputReader& operator=(const OutputReader&) = delete;
+    // Everything, once the program has ended.
+    std::string all()
+    {
+        stop();
+        return out_;
+    }
+
+private:
+    void stop()
+    {
+        over_ = true;
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+    }
+    std::atomic<bool> over_{false};
+    std::string out_;
+    std::thread reader_;
+};
+
 // What the console did with its device in a child's run, shared with the
 // test.
 struct EndWatch {
@@ -661,15 +701,7 @@ TEST_F(TerminalDeviceTest, EveryWayOutAtEveryWaitGivesTheTerminalBack)
             scene = &place;
             const pid_t child = startChild(pty, sceneGame);
             ASSERT_GT(child, 0);
-            // Read all along: a paced scene writes without a pause.
-            std::string out;
-            std::atomic<bool> over{false};
-            std::thread reader([&] {
-                while (!over) {
-                    out += pty.output();
-                }
-                out += pty.output();
-            });
+            OutputReader reader(pty);
             EXPECT_FALSE(pty.restored());
             if (ender.signal == 0) {
                 pty.type("\x03");
@@ -684,8 +716,7 @@ TEST_F(TerminalDeviceTest, EveryWayOutAtEveryWaitGivesTheTerminalBack)
                 EXPECT_EQ(endWatch->ends.load(), 1);
                 EXPECT_TRUE(endWatch->rawWhenLeaving.load()) << "given back before the end";
             }
-            over = true;
-            reader.join();
+            const std::string out = reader.all();
             EXPECT_EQ(endWatch->callsAfterEnd.load(), 0);
             EXPECT_TRUE(pty.restored());
             if (place.fullScreen) {
@@ -697,6 +728,105 @@ TEST_F(TerminalDeviceTest, EveryWayOutAtEveryWaitGivesTheTerminalBack)
                 EXPECT_TRUE(out.ends_with("\r\n")) << "the shell gets a line of its own";
             }
         }
+    }
+    ::munmap(shared, sizeof(EndWatch));
+}
+
+// The file calls of a record's replacement, the write slowed at its first
+// flush, where a signal comes to end the game.
+class SignalAtTheFlush final : public FileCalls {
+public:
+    explicit SignalAtTheFlush(int signal) : signal_(signal) {}
+    int fsync(int fd) override
+    {
+        if (!sent_) {
+            sent_ = true;
+            ::kill(::getpid(), signal_);
+            std::this_thread::sleep_for(50ms);
+        }
+        return FileCalls::fsync(fd);
+    }
+
+private:
+    int signal_;
+    bool sent_ = false;
+};
+
+int flushSignal = 0;
+const std::filesystem::path* recordFolder = nullptr;
+
+// A defeat's end on the full screen: the record replaced, then the end.
+void recordGame(int slave, int ready)
+{
+    int status = 5;
+    {
+        WatchedDevice device(slave, -1);
+        [[maybe_unused]] const auto written = ::write(ready, "r", 1);
+        ::close(ready);
+        Console console(device, ConsoleOptions{*recordFolder, nullptr, std::make_unique<SignalAtTheFlush>(flushSignal)});
+        try {
+            console.setMode(12);
+            console.printLine("WINNER: Tusk Varga!!!");
+            console.idle(100); // a pause, which shows the screen
+            console.openForOutput("highscor.rqp");
+            console.writeLine("New");
+            console.close();
+            console.end("WINNER: Tusk Varga!!!", "The score record now holds your run.");
+        } catch (const ProgramEnd& end) {
+            status = end.status;
+        }
+    }
+    ::_exit(status);
+}
+
+// A signal sent while the record is being replaced waits until it is
+// whole: the new record stands, nothing else is left in the folder, and the
+// run ends with the signal's status through the device's end. A fault ends
+// the process at once, with the old record whole and the terminal given
+// back all the same.
+TEST_F(TerminalDeviceTest, ASignalDuringTheRecordsReplacementWaitsUntilItIsWhole)
+{
+    void* shared = ::mmap(nullptr, sizeof(EndWatch), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    test::TempFolder folder;
+    recordFolder = &folder.path();
+    for (const Ender& ender : kEnders) {
+        if (ender.signal == 0) {
+            continue; // a key is read only at the next wait
+        }
+        SCOPED_TRACE(ender.name);
+        folder.write("highscor.rqp", "Old\r\n");
+        endWatch = new (shared) EndWatch();
+        flushSignal = ender.signal;
+        const pid_t child = startChild(pty, recordGame);
+        ASSERT_GT(child, 0);
+        OutputReader reader(pty);
+        std::vector<std::string> others;
+        if (ender.status < 0) {
+            EXPECT_EQ(deathSignal(child), ender.signal);
+            EXPECT_EQ(folder.read("highscor.rqp"), "Old\r\n");
+        } else {
+            EXPECT_EQ(exitStatus(child), ender.status);
+            EXPECT_EQ(folder.read("highscor.rqp"), "New\r\n");
+            EXPECT_EQ(endWatch->ends.load(), 1);
+        }
+        const std::string out = reader.all();
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            const std::string name = entry.path().filename().string();
+            // A fault may leave the hidden new file where the file system
+            // names it early; the next replacement sweeps it.
+            if (name != "highscor.rqp" && !(ender.status < 0 && name.starts_with(".highscor.rqp."))) {
+                others.push_back(name);
+            }
+            if (name != "highscor.rqp") {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        EXPECT_TRUE(others.empty()) << others.front();
+        EXPECT_EQ(endWatch->callsAfterEnd.load(), 0);
+        EXPECT_TRUE(pty.restored());
+        ASSERT_NE(out.find("\x1b[?1049h"), std::string::npos);
+        EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h"));
     }
     ::munmap(shared, sizeof(EndWatch));
 }
