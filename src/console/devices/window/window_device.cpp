@@ -289,6 +289,9 @@ bool WindowDevice::fit(std::unique_ptr<SDL_Texture, Destroy>& texture, int acces
 void WindowDevice::upload(SDL_Texture* texture, const Picture& picture, std::span<const RowSpan> rows)
 {
     for (const RowSpan& span : rows) {
+        if (span.bottom <= span.top || picture.width <= 0) {
+            continue;
+        }
         const SDL_Rect rect{0, span.top, picture.width, span.bottom - span.top};
         SDL_UpdateTexture(texture, &rect,
                           &picture.pixels[static_cast<std::size_t>(span.top) * static_cast<std::size_t>(picture.width)],
@@ -303,6 +306,9 @@ SDL_Texture* WindowDevice::scaleOnProcessor(const PictureLayout& layout)
     // and the renderer copies the area as it is.
     scaled_.update(picture_.picture(), pending_, layout);
     const Picture& scaled = scaled_.picture();
+    if (scaled.width <= 0 || scaled.height <= 0) {
+        return nullptr; // a window with no room for the picture
+    }
     if (fit(texture_, SDL_TEXTUREACCESS_STREAMING, scaled.width, scaled.height)) {
         const RowSpan all{0, scaled.height};
         upload(texture_.get(), scaled, std::span(&all, 1));
