@@ -256,7 +256,10 @@ var rqpaPage = (() => {
         start() {
             stage = document.getElementById('stage');
             canvas = document.getElementById('screen');
-            context = canvas.getContext('2d', { alpha: false });
+            // Desynchronized: the canvas goes to the display without a
+            // commit to the page's compositor every frame, which was half
+            // the page's work while the lines flash.
+            context = canvas.getContext('2d', { alpha: false, desynchronized: true });
             source = document.createElement('canvas');
             source.width = picture.width;
             source.height = picture.height;
