@@ -37,6 +37,10 @@ var rqpaPage = (() => {
     let pixels = null;
     let squarePixels = false;
     let record = null;
+    // The game's writes to its files, and how many of them the browser's
+    // storage is known to hold.
+    let writes = 0;
+    let storedWrites = 0;
     let screenText = '';
     let status = null;
     let soundOn = true;
@@ -200,8 +204,12 @@ var rqpaPage = (() => {
             flushAgain = true;
             return flushing;
         }
+        const upTo = writes;
         flushing = new Promise((resolve) => FS.syncfs(false, (error) => resolve(!error))).then((stored) => {
             flushing = null;
+            if (stored) {
+                storedWrites = Math.max(storedWrites, upTo);
+            }
             if (flushAgain) {
                 flushAgain = false;
                 return flush();
@@ -227,12 +235,14 @@ var rqpaPage = (() => {
             const writing = (stream.flags & 3) !== 0;
             close(stream);
             if (writing) {
+                writes += 1;
                 queueFlush();
             }
         };
         const rename = FS.rename;
         FS.rename = (from, to) => {
             rename(from, to);
+            writes += 1;
             queueFlush();
         };
     }
@@ -455,10 +465,10 @@ var rqpaPage = (() => {
         // of its own, then the offer of another game. A record the browser
         // failed to store is said so there.
         async finish(words) {
-            const saved = await flush();
+            await flush();
             const kept = record !== null && (await record);
             const lines = words.split('\n').map((line) => line.trim()).filter((line) => line !== '');
-            if (!saved && kept) {
+            if (kept && storedWrites < writes) {
                 lines.push('The browser could not store the score record: it lasts until the page is closed.');
             }
             lines.forEach(rqpaAnnouncer.say);
