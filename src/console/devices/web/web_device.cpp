@@ -126,7 +126,9 @@ std::string screenText(const Screen& screen)
 
 WebDevice::WebDevice(const SpeakerOpener& openSpeaker)
     : speaker_(openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>()),
-      rgba_(static_cast<std::size_t>(kRgbaStride) * kDisplayHeight)
+      // Opaque black, as the page's new canvases are: the first frame
+      // sends only the rows that show something.
+      rgba_(static_cast<std::size_t>(kRgbaStride) * kDisplayHeight, 0xFF000000U)
 {
     for (const NamedKey& named : kNamedKeys) {
         webNameKey(named.name, static_cast<int>(named.key));
