@@ -308,6 +308,17 @@ measure_window() {
     scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
     place 640 480
 }
+# Asks for a window of W x H and measures it once the window system has
+# given it that size (up to 10 seconds), so a busy machine only waits longer.
+resize_window() { # W H
+    xdotool windowsize "$wid" "$1" "$2"
+    for _ in $(seq 100); do
+        measure_window
+        [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 place() { # PW PH
     local shown_h=$(($2 <= 240 ? 2 * $2 : $2))
     if [ "$square" = 0 ]; then
@@ -353,6 +364,19 @@ wait_for_colour() { # NAME X Y PW PH RGB SECONDS
     for _ in $(seq "$tries"); do
         take "$1"
         [ "$(colour_at "$2" "$3" "$4" "$5")" = "$6" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Takes screenshots until picture pixel (x, y) is lit (as expect_lit has
+# it) or the time is up: a resized window shows its new picture.
+wait_for_lit() { # NAME X Y PW PH SECONDS
+    local got
+    for _ in $(seq $(($6 * 5))); do
+        take "$1"
+        got=$(colour_at "$2" "$3" "$4" "$5")
+        [ $((16#${got:0:2})) -ge $((0xAA / 2)) ] && return 0
         sleep 0.2
     done
     return 1
@@ -521,10 +545,8 @@ if wait_for_colour 06-title-4 1 1 320 200 AAAAAA 10; then
 
     # A window resized to another shape: the picture fills the largest 4:3
     # area, centred, between bars.
-    xdotool windowsize "$wid" 1000 600
-    sleep 1
-    measure_window
-    take 07-title-4-resized
+    resize_window 1000 600
+    wait_for_lit 07-title-4-resized 1 1 320 200 10
     if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 600 ]; then
         expect_lit 1 1 320 200 "after the resize, the outer outline's corner"
         expect_lit 311 191 320 200 "after the resize, the outer outline's corner"
@@ -630,10 +652,8 @@ if wait_for_colour ctrl-q-title 1 1 640 480 FF5555 10; then
         fail "the 16-colour title at 1280x960 differs from the square-pixel one in $differing pixels ($shot)"
     fi
     # Smaller than the picture, the outlines keep every row.
-    xdotool windowsize "$wid" 500 400
-    sleep 1
-    measure_window
-    take ctrl-q-title-small
+    resize_window 500 400
+    wait_for_lit ctrl-q-title-small 1 1 640 480 10
     place 640 480
     if [ "$WIDTH" = 500 ] && [ "$HEIGHT" = 400 ]; then
         measure small "$shot" "$area_x" "$area_y" "$area_w" "$area_h"
@@ -656,12 +676,7 @@ for _ in $(seq 24); do
     xdotool key Return
 done
 xdotool windowmove "$wid" 0 0
-xdotool windowsize "$wid" 1920 969
-for _ in $(seq 50); do
-    measure_window
-    [ "$WIDTH" = 1920 ] && [ "$HEIGHT" = 969 ] && break
-    sleep 0.1
-done
+resize_window 1920 969
 if [ "$WIDTH" = 1920 ] && [ "$HEIGHT" = 969 ]; then
     place 640 400
     # The answers are in once the last row's question shows.
