@@ -53,6 +53,7 @@ var rqpaPage = (() => {
     let flushAgain = false;
     let flushQueued = false;
     let ended = false;
+    let shownOnce = false;
 
     // The picture's place on the page, by the device's rule
     // (rqpa_web_picture_area) in the display's own pixels: the page's CSS
@@ -247,6 +248,18 @@ var rqpaPage = (() => {
         };
     }
 
+    // The page's files are kept for the next visit, network or not
+    // (sw.js); a page opened from a file or over plain HTTP from another
+    // machine is not a secure context and goes without. Registered once the
+    // first frame is drawn, in a task of its own: the worker's script and
+    // the files it keeps are fetched while the player reads the question,
+    // not before it is shown.
+    function keepFiles() {
+        if ('serviceWorker' in navigator && window.isSecureContext) {
+            navigator.serviceWorker.register('sw.js').catch(() => {});
+        }
+    }
+
     function say(line) {
         status.textContent = line;
     }
@@ -284,12 +297,6 @@ var rqpaPage = (() => {
             startSoundSwitch();
             rqpaInput.start(canvas, document.getElementById('typing'), deliver);
             window.addEventListener('resize', layout);
-            // The page's files are kept for the next visit, network or not
-            // (sw.js); a page opened from a file or over plain HTTP from
-            // another machine is not a secure context and goes without.
-            if ('serviceWorker' in navigator && window.isSecureContext) {
-                navigator.serviceWorker.register('sw.js').catch(() => {});
-            }
             if (window.visualViewport) {
                 window.visualViewport.addEventListener('resize', followVisibleArea);
             }
@@ -328,6 +335,10 @@ var rqpaPage = (() => {
         // `address`, kept there for the page's life, that changed, as pairs
         // of top and bottom (excluded) from HEAP32[spans], `count` of them.
         show(address, width, height, spans, count) {
+            if (!shownOnce) {
+                shownOnce = true;
+                setTimeout(keepFiles, 0);
+            }
             if (pixels === null || pixels.data.buffer !== HEAPU8.buffer || pixels.data.byteOffset !== address) {
                 // Made again only if the program's memory has grown.
                 pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, kStride * kMaxRows * 4), kStride,
