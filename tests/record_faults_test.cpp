@@ -13,6 +13,7 @@
 #include "console/text_file.h"
 #include "record/score_file.h"
 
+#include "support/defeats.h"
 #include "support/screen_check.h"
 #include "support/scripted_file_calls.h"
 #include "support/test_device.h"
@@ -66,11 +67,8 @@ constexpr LocalTime kDay{2027, 3, 9, 21, 5, 0, 0};
 // The state of a run that lost at level 3, which beats the old record.
 GameState defeatAtLevelThree()
 {
-    GameState state;
-    state.level = 3;
+    GameState state = test::defeat(3, "Smith, John", "Hal Brackman");
     state.display = DisplayKind::Vga16;
-    state.player.name = "Smith, John";
-    state.opponent.name = "Hal Brackman";
     return state;
 }
 
@@ -659,15 +657,6 @@ private:
     bool ended_ = false;
 };
 
-GameState defeatAt(float level, std::string player, std::string opponent)
-{
-    GameState state;
-    state.level = level;
-    state.player.name = std::move(player);
-    state.opponent.name = std::move(opponent);
-    return state;
-}
-
 const std::string_view kChampionRecord = "Ace Winner\r\nGlorious Paladin (Heavyweight Champ)\r\n03-09-2027\r\n 6 \r\n";
 
 struct PairCase {
@@ -713,8 +702,8 @@ TEST_P(RecordPairTest, TheBetterRunStandsInEitherOrder)
     for (const fs::path& folder : layout.folders) {
         entriesBefore.push_back(lookAt(folder).entries);
     }
-    const GameState better = defeatAt(6, "Ace Winner", "Glorious Paladin (Heavyweight Champ)");
-    const GameState worse = defeatAt(0, "Rex Loser", "Tusk Varga");
+    const GameState better = test::defeat(6, "Ace Winner", "Glorious Paladin (Heavyweight Champ)");
+    const GameState worse = test::defeat(0, "Rex Loser", "Tusk Varga");
     const bool betterFirst = GetParam().betterFirst;
 
     GatedGame first(setup, layout.folders.front(), betterFirst ? better : worse);

@@ -6,6 +6,7 @@
 
 #include "record/score_file.h"
 
+#include "support/defeats.h"
 #include "support/screen_check.h"
 #include "support/scripted_file_calls.h"
 #include "support/test_device.h"
@@ -46,11 +47,7 @@ const std::string kRecordName(kScoreFileName);
 
 GameState defeatAtLevelThree()
 {
-    GameState state;
-    state.level = 3;
-    state.player.name = "Smith, John";
-    state.opponent.name = "Hal Brackman";
-    return state;
+    return test::defeat(3, "Smith, John", "Hal Brackman");
 }
 
 // How the record is kept: its own file, replaced atomically, or with a

@@ -4,6 +4,7 @@
 
 #include "record/score_file.h"
 
+#include "support/defeats.h"
 #include "support/screen_check.h"
 #include "support/test_device.h"
 
@@ -21,6 +22,7 @@ namespace rqpa {
 namespace {
 
 using test::FedRandom;
+using test::defeat;
 using test::TempFolder;
 using test::isFatalReport;
 using test::TestDevice;
@@ -55,15 +57,6 @@ struct RecordRig {
         return device.ending()->finalWords.front();
     }
 };
-
-GameState defeat(float level, std::string player, std::string opponent)
-{
-    GameState state;
-    state.level = level;
-    state.player.name = std::move(player);
-    state.opponent.name = std::move(opponent);
-    return state;
-}
 
 // The lines of a file, each of which must end in CR LF.
 std::vector<std::string> crLfLines(const std::string& bytes)
