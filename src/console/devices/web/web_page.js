@@ -28,11 +28,10 @@ var rqpaPage = (() => {
     let stage = null;
     let canvas = null;
     let context = null;
-    // The picture at its own size, then sharp at whole factors of it.
+    // The picture at its own size; the shown canvas holds it sharp, at whole
+    // factors of it, and the browser takes that to the picture's area.
     let source = null;
     let sourceContext = null;
-    let sharp = null;
-    let sharpContext = null;
     let picture = { width: 640, height: 400 };
     let pixels = null;
     let squarePixels = false;
@@ -57,8 +56,12 @@ var rqpaPage = (() => {
 
     // The picture's place on the page, by the device's rule
     // (rqpa_web_picture_area) in the display's own pixels: the page's CSS
-    // size times its pixel ratio. The rule also gives the whole factors of
-    // the sharp step; the smooth step takes that to the area.
+    // size times its pixel ratio. The rule gives the area and the whole
+    // factors of the sharp step: the canvas holds the picture at those
+    // factors, nearest pixel by nearest pixel, and is shown at the area's
+    // size, which the browser reaches with linear filtering as it composes
+    // the page. Where the area is the sharp size, the picture is
+    // pixel-exact.
     function layout() {
         const ratio = window.devicePixelRatio || 1;
         const pageWidth = Math.round(stage.clientWidth * ratio);
@@ -81,39 +84,27 @@ var rqpaPage = (() => {
         canvas.style.height = height / ratio + 'px';
         const sharpWidth = picture.width * factorX;
         const sharpHeight = picture.height * factorY;
-        if (canvas.width !== width || canvas.height !== height) {
-            canvas.width = width;
-            canvas.height = height;
-        }
-        if (sharp.width !== sharpWidth || sharp.height !== sharpHeight) {
-            sharp.width = sharpWidth;
-            sharp.height = sharpHeight;
-        }
-        // Before the first frame the canvases hold nothing but black, as a
-        // new opaque canvas is: nothing to draw, which keeps the start
-        // short.
-        if (pixels !== null) {
-            sharpContext.imageSmoothingEnabled = false;
-            sharpContext.drawImage(source, 0, 0, picture.width, picture.height, 0, 0, sharpWidth, sharpHeight);
-            context.imageSmoothingEnabled = true;
-            context.drawImage(sharp, 0, 0, sharp.width, sharp.height, 0, 0, width, height);
+        if (canvas.width !== sharpWidth || canvas.height !== sharpHeight) {
+            // A new size clears the canvas: the picture is drawn again,
+            // once there is one (before the first frame the canvas holds
+            // nothing but black, as a new opaque canvas does).
+            canvas.width = sharpWidth;
+            canvas.height = sharpHeight;
+            if (pixels !== null) {
+                draw(0, picture.height);
+            }
         }
     }
 
     // Rows top to bottom (excluded) of the picture changed: they go to the
-    // source canvas, to the sharp one at its whole factors, and to the
-    // shown one, which takes a band of whole display rows wide enough for
-    // the smooth step's reach past the rows changed.
+    // source canvas, then to the shown one at the sharp step's factors.
     function draw(top, bottom) {
         sourceContext.putImageData(pixels, 0, 0, 0, top, picture.width, bottom - top);
-        const factorY = sharp.height / picture.height;
-        sharpContext.imageSmoothingEnabled = false; // set anew: a canvas's size change resets it
-        sharpContext.drawImage(source, 0, top, picture.width, bottom - top, 0, top * factorY, sharp.width,
+        const factorX = canvas.width / picture.width;
+        const factorY = canvas.height / picture.height;
+        context.imageSmoothingEnabled = false; // set anew: a canvas's size change resets it
+        context.drawImage(source, 0, top, picture.width, bottom - top, 0, top * factorY, picture.width * factorX,
             (bottom - top) * factorY);
-        const scale = canvas.height / sharp.height;
-        const from = Math.max(0, Math.floor(top * factorY * scale) - 2);
-        const to = Math.min(canvas.height, Math.ceil(bottom * factorY * scale) + 2);
-        context.drawImage(sharp, 0, from / scale, sharp.width, (to - from) / scale, 0, from, canvas.width, to - from);
     }
 
     // The speaker starts at the first key: browsers let a page sound only
@@ -287,8 +278,6 @@ var rqpaPage = (() => {
             source.width = picture.width;
             source.height = picture.height;
             sourceContext = source.getContext('2d', { alpha: false });
-            sharp = document.createElement('canvas');
-            sharpContext = sharp.getContext('2d', { alpha: false });
             squarePixels = new URLSearchParams(location.search).has('square-pixels');
             rqpaAnnouncer.start(document.getElementById('screen-text'));
             canvas.dataset.pictureWidth = picture.width;
@@ -350,8 +339,13 @@ var rqpaPage = (() => {
                 canvas.dataset.pictureHeight = height;
                 source.width = width;
                 source.height = height;
-                sourceContext.putImageData(pixels, 0, 0, 0, 0, width, height);
+                // The canvas is drawn whole: by the layout where its size
+                // changes, here where it keeps its size.
+                const sized = [canvas.width, canvas.height];
                 layout();
+                if (canvas.width === sized[0] && canvas.height === sized[1]) {
+                    draw(0, height);
+                }
                 return;
             }
             for (let i = 0; i < count; ++i) {
