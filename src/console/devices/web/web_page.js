@@ -42,7 +42,8 @@ var rqpaPage = (() => {
     let storedWrites = 0;
     let screenText = '';
     let status = null;
-    let soundOn = true;
+    // The sound switch's setting, once read from the page's storage.
+    let soundOn = null;
     let soundSwitch = null;
     let audio = null;
     let master = null;
@@ -158,18 +159,28 @@ var rqpaPage = (() => {
     function showSoundSwitch() {
         soundSwitch.setAttribute('aria-checked', String(soundOn));
         soundSwitch.querySelector('.state').textContent = soundOn ? 'on' : 'off';
+        soundSwitch.hidden = false;
+    }
+
+    // The setting is read once the first frame is drawn, as the storage's
+    // first read takes a while, or sooner if the game needs it; the switch
+    // shows from then on.
+    function soundIsOn() {
+        if (soundOn === null) {
+            try {
+                soundOn = localStorage.getItem(kSoundSetting) !== 'off';
+            } catch {
+                soundOn = true; // a page without storage: the sound is on
+            }
+            showSoundSwitch();
+        }
+        return soundOn;
     }
 
     function startSoundSwitch() {
         soundSwitch = document.getElementById('sound');
-        try {
-            soundOn = localStorage.getItem(kSoundSetting) !== 'off';
-        } catch {
-            soundOn = true; // a page without storage: the sound is on
-        }
-        showSoundSwitch();
         soundSwitch.addEventListener('click', (event) => {
-            soundOn = !soundOn;
+            soundOn = !soundIsOn();
             try {
                 localStorage.setItem(kSoundSetting, soundOn ? 'on' : 'off');
             } catch {
@@ -242,9 +253,8 @@ var rqpaPage = (() => {
     // The page's files are kept for the next visit, network or not
     // (sw.js); a page opened from a file or over plain HTTP from another
     // machine is not a secure context and goes without. Registered once the
-    // first frame is drawn, in a task of its own: the worker's script and
-    // the files it keeps are fetched while the player reads the question,
-    // not before it is shown.
+    // first frame is drawn: the worker's script and the files it keeps are
+    // fetched while the player reads the question, not before it is shown.
     function keepFiles() {
         if ('serviceWorker' in navigator && window.isSecureContext) {
             navigator.serviceWorker.register('sw.js').catch(() => {});
@@ -293,13 +303,15 @@ var rqpaPage = (() => {
             canvas.focus();
         },
 
-        // Opens the stored record in the background: the page draws and
-        // asks its first question meanwhile, and the record is awaited
-        // before the first key reaches the game.
+        // Opens the stored record in the background, from a task of its
+        // own: the page draws and asks its first question first, and the
+        // record is awaited before the first key reaches the game.
         openRecord(folder) {
             FS.mkdir(folder);
             FS.mount(IDBFS, {}, folder);
-            record = new Promise((resolve) => FS.syncfs(true, (error) => resolve(!error))).then(async (stored) => {
+            const opened = new Promise((resolve) => setTimeout(resolve, 0)).then(() =>
+                new Promise((resolve) => FS.syncfs(true, (error) => resolve(!error))));
+            record = opened.then(async (stored) => {
                 const file = folder + '/highscor.rqp';
                 watchWrites();
                 if (!FS.analyzePath(file).exists) {
@@ -325,8 +337,13 @@ var rqpaPage = (() => {
         // of top and bottom (excluded) from HEAP32[spans], `count` of them.
         show(address, width, height, spans, count) {
             if (!shownOnce) {
+                // What can wait until the first frame is drawn, in a task of
+                // its own.
                 shownOnce = true;
-                setTimeout(keepFiles, 0);
+                setTimeout(() => {
+                    soundIsOn();
+                    keepFiles();
+                }, 0);
             }
             if (pixels === null || pixels.data.buffer !== HEAPU8.buffer || pixels.data.byteOffset !== address) {
                 // Made again only if the program's memory has grown.
@@ -408,7 +425,7 @@ var rqpaPage = (() => {
         // Triples of frequency, length and sounding time, each note after
         // the ones still queued.
         play(notes) {
-            if (audio === null || !soundOn) {
+            if (audio === null || !soundIsOn()) {
                 return;
             }
             if (audio.state === 'suspended') {
