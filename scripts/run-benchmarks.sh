@@ -41,7 +41,7 @@ echo
 echo "== the web page (bench/web/page_bench.mjs)"
 web_build=${RQPA_WEB_BUILD:-$root/build-web}
 make --no-print-directory -C "$root" web WEB_BUILD="$web_build"
-NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build "$web_build" --target rqpa_web_reference >/dev/null
+NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build "$web_build" --target rqpa_web_reference rqpa_web_reference_bare >/dev/null
 (cd "$root/tests/web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
 node "$root/bench/web/page_bench.mjs" "$web_build" || status=1
 exit $status

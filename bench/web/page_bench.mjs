@@ -1,8 +1,9 @@
 // The page's figures in headless Chromium, each beside a reference measured
-// in the same run (bench/web/reference_page.cpp, an empty page built with the
-// page's flags):
+// in the same run (bench/web/reference_page.cpp, an empty page built with
+// every flag of the page, its file system, storage and embedded record
+// included; for the first frame also the same empty page without those):
 //   - from the navigation to the first frame drawn on the canvas, the page
-//     against the reference (20 runs each, in turn);
+//     against the references (20 runs each, in turn);
 //   - while the main event's lines flash (16 colours, 1280x960): the frames
 //     drawn a second and the main thread's busy time a second, against the
 //     reference drawing one band of rows a frame at the display's rate;
@@ -24,7 +25,8 @@ const kReferenceSeconds = 2.4;
 
 const build = path.resolve(process.argv[2] || 'build-web');
 const reference = path.join(build, 'bench-reference');
-for (const folder of [build, reference]) {
+const bareReference = path.join(build, 'bench-reference-bare');
+for (const folder of [build, reference, bareReference]) {
     if (!fs.existsSync(path.join(folder, 'index.html'))) {
         throw new Error(`no page in ${folder}: build the web page with its benchmark reference first`);
     }
@@ -164,14 +166,18 @@ const chromium = await startBrowser();
 try {
     const game = [];
     const empty = [];
+    const bare = [];
     for (let run = 0; run < kRuns; ++run) {
         game.push(await firstFrame(chromium.browser, server.url));
         empty.push(await firstFrame(chromium.browser, server.url + 'bench-reference/'));
+        bare.push(await firstFrame(chromium.browser, server.url + 'bench-reference-bare/'));
     }
     console.log('navigation to the first frame drawn, ms (median, min to max of %d):', kRuns);
-    console.log(`  page       ${summary(game)}`);
-    console.log(`  reference  ${summary(empty)}`);
-    console.log(`  ratio      ${(median(game) / median(empty)).toFixed(2)}`);
+    console.log(`  page                 ${summary(game)}`);
+    console.log(`  reference            ${summary(empty)}`);
+    console.log(`  ratio                ${(median(game) / median(empty)).toFixed(2)}`);
+    console.log(`  bare reference       ${summary(bare)}`);
+    console.log(`  ratio to the bare    ${(median(game) / median(bare)).toFixed(2)}`);
 
     const flashes = [];
     for (let run = 0; run < kFlashRuns; ++run) {
@@ -190,11 +196,11 @@ try {
     console.log(`  reference main thread, ms/s  ${summary(references.map((run) => run.busy))}`);
 
     const page = gzipSizes(build);
-    const bare = gzipSizes(reference);
+    const referenceFiles = gzipSizes(reference);
     const total = (sizes) => Object.values(sizes).reduce((sum, size) => sum + size, 0);
     console.log('the files, gzipped at level 9, bytes:');
     console.log(`  page       ${total(page)} (${JSON.stringify(page)})`);
-    console.log(`  reference  ${total(bare)} (${JSON.stringify(bare)})`);
+    console.log(`  reference  ${total(referenceFiles)} (${JSON.stringify(referenceFiles)})`);
 } finally {
     await chromium.close();
     server.stop();
