@@ -300,7 +300,6 @@ var rqpaPage = (() => {
                 window.visualViewport.addEventListener('resize', followVisibleArea);
             }
             layout();
-            canvas.focus();
         },
 
         // Opens the stored record in the background, from a task of its
@@ -341,6 +340,7 @@ var rqpaPage = (() => {
                 // its own.
                 shownOnce = true;
                 setTimeout(() => {
+                    canvas.focus();
                     soundIsOn();
                     keepFiles();
                 }, 0);
