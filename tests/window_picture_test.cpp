@@ -126,6 +126,32 @@ TEST(ScreenPictureTest, ACellIsItsGlyphInItsColour)
     EXPECT_EQ(coloursInCell(picture, screen, 3, 11), std::set<std::uint32_t>{kBlack});
 }
 
+// A device's own palette: every pixel takes the palette's value for its
+// console colour, glyphs, background and drawn pixels alike, and the cells
+// the update draws again do too.
+TEST(ScreenPictureTest, APictureTakesItsDevicesPalette)
+{
+    Palette palette{};
+    for (std::size_t colour = 0; colour < palette.size(); ++colour) {
+        palette[colour] = 0xA00000U | static_cast<std::uint32_t>(colour) * 0x101U;
+    }
+    Screen screen = screenInMode(12);
+    screen.setForeground(14);
+    screen.print("\xDB"); // a full block in yellow
+    screen.setPixel(3, 5, 9);
+    ScreenPicture picture(palette);
+    ASSERT_TRUE(picture.update(screen));
+    EXPECT_EQ(hex(picture.picture().at(3, 5)), hex(palette[9]));
+    EXPECT_EQ(hex(picture.picture().at(4, 5)), hex(palette[14]));
+    EXPECT_EQ(hex(picture.picture().at(8, 0)), hex(palette[0]));
+    screen.locate(1, 2);
+    screen.setForeground(12);
+    screen.print("\xDB");
+    ASSERT_TRUE(picture.update(screen));
+    EXPECT_EQ(hex(picture.picture().at(8, 0)), hex(palette[12]));
+    EXPECT_EQ(hex(picture.picture().at(4, 5)), hex(palette[14]));
+}
+
 TEST(ScreenPictureTest, EightRowGlyphsInModesOneAndTwo)
 {
     Screen screen = screenInMode(2);

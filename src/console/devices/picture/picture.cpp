@@ -24,6 +24,8 @@ constexpr int kFrameAllowance = 64;
 
 std::uint32_t consoleRgb(std::uint8_t colour) { return kConsoleColours[colour & 15]; }
 
+Palette consolePalette() { return kConsoleColours; }
+
 namespace {
 
 // The console colour of each colour value of the screen's mode.
@@ -36,15 +38,17 @@ std::array<std::uint8_t, 16> displayColours(const Screen& screen)
     return colours;
 }
 
-// Draws the cell (row, column) of the screen into the picture, which has the
-// screen's size: the background, the glyph in its colour, the drawn pixels
-// over them, and the text cursor where `textCursor` asks for it.
-void drawCell(const Screen& screen, const ConsoleFont& font, bool textCursor, int row, int column, Picture& picture)
+// Draws the cell (row, column) of the screen, in the palette's values, into
+// the picture, which has the screen's size: the background, the glyph in
+// its colour, the drawn pixels over them, and the text cursor where
+// `textCursor` asks for it.
+void drawCell(const Screen& screen, const ConsoleFont& font, const Palette& palette, bool textCursor, int row, int column,
+              Picture& picture)
 {
     const ModeGeometry& geometry = screen.geometry();
     const Cell& cell = screen.cell(row, column);
-    const std::uint32_t background = consoleRgb(screen.backgroundColour());
-    const std::uint32_t ink = consoleRgb(screen.displayColour(cell.colour));
+    const std::uint32_t background = palette[screen.backgroundColour() & 15];
+    const std::uint32_t ink = palette[screen.displayColour(cell.colour) & 15];
     const auto glyph = font.glyph(cell.byte);
     const int x0 = (column - 1) * geometry.cellWidth;
     const int y0 = (row - 1) * geometry.cellHeight;
@@ -61,7 +65,7 @@ void drawCell(const Screen& screen, const ConsoleFont& font, bool textCursor, in
             const std::uint8_t* drawn = screen.pixelRow(y0 + y) + x0;
             for (int x = 0; x < geometry.cellWidth; ++x) {
                 if (drawn[x] != Screen::kNoPixel) {
-                    out[x] = consoleRgb(screen.displayColour(drawn[x]));
+                    out[x] = palette[screen.displayColour(drawn[x]) & 15];
                 }
             }
         }
@@ -75,7 +79,7 @@ ConsoleFont fontFor(const ModeGeometry& geometry)
 
 } // namespace
 
-void renderScreen(const Screen& screen, bool textCursor, Picture& picture)
+void renderScreen(const Screen& screen, bool textCursor, Picture& picture, const Palette& palette)
 {
     const ModeGeometry& geometry = screen.geometry();
     const ConsoleFont font = fontFor(geometry);
@@ -84,14 +88,14 @@ void renderScreen(const Screen& screen, bool textCursor, Picture& picture)
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
     for (int row = 1; row <= geometry.rows; ++row) {
         for (int column = 1; column <= geometry.columns; ++column) {
-            drawCell(screen, font, textCursor, row, column, picture);
+            drawCell(screen, font, palette, textCursor, row, column, picture);
         }
     }
 }
 
 void ScreenPicture::drawAll(const Screen& screen)
 {
-    renderScreen(screen, true, picture_);
+    renderScreen(screen, true, picture_, palette_);
     geometry_ = screen.geometry();
     colours_ = displayColours(screen);
     cells_.clear();
@@ -134,7 +138,7 @@ bool ScreenPicture::update(const Screen& screen)
                 }
                 cells_[index] = cell;
                 stamps_[index] = stamp;
-                drawCell(screen, font, true, row, column, picture_);
+                drawCell(screen, font, palette_, true, row, column, picture_);
                 rowChanged = true;
             }
             if (rowChanged) {

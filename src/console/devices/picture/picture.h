@@ -15,7 +15,14 @@ namespace rqpa {
 // The console colour 0..15 as 0xRRGGBB.
 std::uint32_t consoleRgb(std::uint8_t colour);
 
-// A picture, one 0xRRGGBB value a pixel, row after row from the top.
+// The value a picture holds for each console colour 0..15: by default
+// 0xRRGGBB (consoleRgb); a device may choose the values its output takes
+// as they are, as the page's canvas does.
+using Palette = std::array<std::uint32_t, 16>;
+Palette consolePalette();
+
+// A picture, one palette value a pixel (0xRRGGBB by default), row after row
+// from the top.
 struct Picture {
     int width = 0;
     int height = 0;
@@ -32,7 +39,7 @@ struct Picture {
 // columns). Each cell is the background with its glyph in its colour; drawn
 // pixels lie over the cells. `textCursor` adds the text mode's cursor, an
 // underline in the colour of its cell. Reuses the picture's memory.
-void renderScreen(const Screen& screen, bool textCursor, Picture& picture);
+void renderScreen(const Screen& screen, bool textCursor, Picture& picture, const Palette& palette = consolePalette());
 
 // Rows y of a picture with top <= y < bottom.
 struct RowSpan {
@@ -47,6 +54,9 @@ struct RowSpan {
 // cell); a new mode, palette or background draws it all.
 class ScreenPicture {
 public:
+    // A picture in the given palette's values.
+    explicit ScreenPicture(const Palette& palette = consolePalette()) : palette_(palette) {}
+
     // True when anything of the picture was drawn again from `screen`.
     bool update(const Screen& screen);
     // The rows the last update drew again, top to bottom, no two touching:
@@ -59,6 +69,7 @@ public:
 private:
     void drawAll(const Screen& screen);
 
+    Palette palette_;
     Picture picture_;
     std::optional<std::uint64_t> version_;
     ModeGeometry geometry_{};

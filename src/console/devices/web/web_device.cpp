@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <string>
 
@@ -61,11 +60,23 @@ EM_JS(void, webOpenRecord, (const char* folder), { rqpaPage.openRecord(UTF8ToStr
 // storage for the page and the record lasts only as long as the page.
 EM_ASYNC_JS(int, webAwaitRecord, (), { return (await rqpaPage.awaitRecord()) ? 1 : 0; });
 
-// A frame: the rows of the picture in `rgba` that changed, as `count` pairs
-// of top and bottom (excluded) at `spans`; none when nothing changed.
+// A frame: the rows of the picture at `rgba` (its bytes R, G, B, A a pixel)
+// that changed, as `count` pairs of top and bottom (excluded) at `spans`;
+// none when nothing changed.
 EM_JS(void, webShow, (const std::uint32_t* rgba, int width, int height, const RowSpan* spans, int count), {
     rqpaPage.show(rgba, width, height, spans >> 2, count);
 });
+
+// The console's colours as the canvas takes them: bytes R, G, B and an
+// opaque A, which WebAssembly, little-endian, holds as 0xAABBGGRR.
+Palette canvasPalette()
+{
+    Palette palette = consolePalette();
+    for (std::uint32_t& colour : palette) {
+        colour = 0xFF000000U | ((colour & 0xFFU) << 16) | (colour & 0xFF00U) | ((colour >> 16) & 0xFFU);
+    }
+    return palette;
+}
 
 EM_JS(void, webSetText, (const char* text, int length), {
     rqpaPage.setText(UTF8ToString(text, length));
@@ -125,10 +136,7 @@ std::string screenText(const Screen& screen)
 } // namespace
 
 WebDevice::WebDevice(const SpeakerOpener& openSpeaker)
-    : speaker_(openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>()),
-      // Opaque black, as the page's new canvases are: the first frame
-      // sends only the rows that show something.
-      rgba_(static_cast<std::size_t>(kRgbaStride) * kDisplayHeight, 0xFF000000U)
+    : speaker_(openSpeaker ? openSpeaker() : std::make_unique<SilentSpeaker>()), picture_(canvasPalette())
 {
     for (const NamedKey& named : kNamedKeys) {
         webNameKey(named.name, static_cast<int>(named.key));
@@ -188,40 +196,12 @@ void WebDevice::present(const Screen& screen, Moment moment)
 void WebDevice::show(const Screen& screen)
 {
     const Instant at = now();
-    shownRows_.clear();
     const bool drawn = picture_.update(screen);
     const Picture& picture = picture_.picture();
-    if (drawn) {
-        // Only the rows drawn again, and of those only the ones that differ
-        // from what the page shows, go to the page.
-        for (const RowSpan& span : picture_.changedRows()) {
-            RowSpan changed{span.bottom, span.top};
-            for (int y = span.top; y < span.bottom; ++y) {
-                const std::uint32_t* in =
-                    &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)];
-                std::uint32_t* out = &rgba_[static_cast<std::size_t>(y) * kRgbaStride];
-                bool differs = false;
-                for (int x = 0; x < picture.width; ++x) {
-                    // 0xRRGGBB as the canvas's bytes R, G, B, A
-                    // (WebAssembly is little-endian).
-                    const std::uint32_t rgb = in[x];
-                    const std::uint32_t rgba =
-                        0xFF000000U | ((rgb & 0xFFU) << 16) | (rgb & 0xFF00U) | ((rgb >> 16) & 0xFFU);
-                    differs |= out[x] != rgba;
-                    out[x] = rgba;
-                }
-                if (differs) {
-                    changed.top = std::min(changed.top, y);
-                    changed.bottom = y + 1;
-                }
-            }
-            if (changed.top < changed.bottom) {
-                shownRows_.push_back(changed);
-            }
-        }
-    }
+    // Only the rows drawn again go to the page.
+    const std::vector<RowSpan>& rows = picture_.changedRows();
     static_assert(sizeof(RowSpan) == 2 * sizeof(int));
-    webShow(rgba_.data(), picture.width, picture.height, shownRows_.data(), static_cast<int>(shownRows_.size()));
+    webShow(picture.pixels.data(), picture.width, picture.height, rows.data(), static_cast<int>(rows.size()));
     if (drawn) {
         std::string text = screenText(screen);
         if (text != text_) {

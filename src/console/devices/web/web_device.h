@@ -15,11 +15,9 @@
 #include "console/devices/picture/picture.h"
 #include "console/speaker.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace rqpa {
 
@@ -53,9 +51,6 @@ public:
     void end(const Ending& ending) override;
 
 private:
-    // The rows of the picture the page shows, as the canvas takes them.
-    static constexpr int kRgbaStride = kDisplayWidth;
-
     void show(const Screen& screen);
     void awaitRecord();
     // The paced wait's side (FramePacer::waitForInput).
@@ -65,11 +60,8 @@ private:
     void sleep(std::optional<Duration> longest, bool forInput) override;
 
     std::unique_ptr<Speaker> speaker_;
+    // In the canvas's own bytes: the page draws from the picture's memory.
     ScreenPicture picture_;
-    // The page draws from this memory, kept for the page's life.
-    std::vector<std::uint32_t> rgba_;
-    // The rows of the frame being shown that differ from the last.
-    std::vector<RowSpan> shownRows_;
     std::string text_;
     bool recordOpen_ = false;
     FramePacer pacer_;

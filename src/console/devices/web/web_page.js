@@ -18,11 +18,6 @@ var rqpaPage = (() => {
     // Where the page keeps the sound switch's setting.
     const kSoundSetting = 'rqpa-sound';
 
-    // The picture's pixels as the device keeps them: rows of kStride
-    // pixels, of which a picture uses its width.
-    const kStride = 640;
-    const kMaxRows = 480;
-
     const keys = [];
     let wake = null;
     let stage = null;
@@ -33,7 +28,10 @@ var rqpaPage = (() => {
     let source = null;
     let sourceContext = null;
     let picture = { width: 640, height: 400 };
+    // The picture's pixels, at pixelsAt in the program's memory (0 before
+    // the first frame).
     let pixels = null;
+    let pixelsAt = 0;
     let squarePixels = false;
     let record = null;
     // The game's writes to its files, and how many of them the browser's
@@ -91,7 +89,7 @@ var rqpaPage = (() => {
             // nothing but black, as a new opaque canvas does).
             canvas.width = sharpWidth;
             canvas.height = sharpHeight;
-            if (pixels !== null) {
+            if (pixelsAt !== 0) {
                 draw(0, picture.height);
             }
         }
@@ -100,6 +98,12 @@ var rqpaPage = (() => {
     // Rows top to bottom (excluded) of the picture changed: they go to the
     // source canvas, then to the shown one at the sharp step's factors.
     function draw(top, bottom) {
+        if (pixels === null || pixels.data.buffer !== HEAPU8.buffer) {
+            // A view of the program's memory, made again only when the
+            // picture moves (at a change of mode) or the memory grows.
+            pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixelsAt, picture.width * picture.height * 4),
+                picture.width, picture.height);
+        }
         sourceContext.putImageData(pixels, 0, 0, 0, top, picture.width, bottom - top);
         const factorX = canvas.width / picture.width;
         const factorY = canvas.height / picture.height;
@@ -331,9 +335,10 @@ var rqpaPage = (() => {
             return record;
         },
 
-        // A frame: the rows of the picture in the device's pixels at
-        // `address`, kept there for the page's life, that changed, as pairs
-        // of top and bottom (excluded) from HEAP32[spans], `count` of them.
+        // A frame: the rows of the picture at `address` in the program's
+        // memory (its bytes R, G, B, A a pixel, as the canvas takes them)
+        // that changed, as pairs of top and bottom (excluded) from
+        // HEAP32[spans], `count` of them.
         show(address, width, height, spans, count) {
             if (!shownOnce) {
                 // What can wait until the first frame is drawn, in a task of
@@ -345,10 +350,10 @@ var rqpaPage = (() => {
                     keepFiles();
                 }, 0);
             }
-            if (pixels === null || pixels.data.buffer !== HEAPU8.buffer || pixels.data.byteOffset !== address) {
-                // Made again only if the program's memory has grown.
-                pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, kStride * kMaxRows * 4), kStride,
-                    kMaxRows);
+            pixelsAt = address;
+            if (pixels === null || pixels.data.byteOffset !== address || pixels.width !== width ||
+                pixels.height !== height) {
+                pixels = null;
             }
             if (width !== picture.width || height !== picture.height) {
                 picture = { width, height };
