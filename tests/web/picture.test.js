@@ -63,8 +63,8 @@ function expectedArea(page, picture, squarePixels) {
     return { ...area, x: Math.floor((width - area.width) / 2), y: Math.floor((height - area.height) / 2) };
 }
 
-// The canvas's area on the page in the display's pixels, its own size (the
-// picture at the sharp step's whole factors), and whether the page scrolls.
+// The canvas's area on the page in the display's pixels, its own size, and
+// whether the page scrolls.
 async function shownArea(page, ratio) {
     const box = await (await page.$('#screen')).boundingBox();
     const canvas = await page.$eval('#screen', (element) => ({
@@ -86,16 +86,19 @@ async function shownArea(page, ratio) {
     };
 }
 
-// The sharp step's size: the picture at the smallest whole factors that
-// reach the area, at least 1.
-function sharpSize(area, picture) {
+// The canvas's own size: the picture at the sharp step's factors, the
+// smallest whole ones that reach the area (at least 1); where that is the
+// area itself, the picture at its own size, which the browser scales by
+// whole pixels.
+function canvasSize(area, picture) {
     const factor = (shown, own) => Math.max(1, Math.ceil(shown / own));
-    return [picture.width * factor(area.width, picture.width), picture.height * factor(area.height, picture.height)];
+    const sharp = [picture.width * factor(area.width, picture.width), picture.height * factor(area.height, picture.height)];
+    return sharp[0] === area.width && sharp[1] === area.height ? [picture.width, picture.height] : sharp;
 }
 
 function checkArea(shown, expected, what) {
     assert.equal(shown.scrolls, false, `${what}: the page scrolls`);
-    assert.deepEqual([shown.width, shown.height], sharpSize(expected, shown.picture), `${what}: the canvas's size`);
+    assert.deepEqual([shown.width, shown.height], canvasSize(expected, shown.picture), `${what}: the canvas's size`);
     for (const [measured, wanted, name] of [
         [shown.x, expected.x, 'left'],
         [shown.y, expected.y, 'top'],

@@ -52,6 +52,8 @@ var rqpaPage = (() => {
     let flushQueued = false;
     let ended = false;
     let shownOnce = false;
+    // Whether the area is an exact multiple of the picture (see layout).
+    let exact = false;
 
     // The picture's place on the page, by the device's rule
     // (rqpa_web_picture_area) in the display's own pixels: the page's CSS
@@ -59,8 +61,10 @@ var rqpaPage = (() => {
     // factors of the sharp step: the canvas holds the picture at those
     // factors, nearest pixel by nearest pixel, and is shown at the area's
     // size, which the browser reaches with linear filtering as it composes
-    // the page. Where the area is the sharp size, the picture is
-    // pixel-exact.
+    // the page. Where the area is itself the sharp size, the picture is
+    // pixel-exact, and the canvas holds it at its own size for the browser
+    // to scale pixel by whole pixel: the same picture, for a quarter or
+    // less of the canvas's memory and work a frame.
     function layout() {
         const ratio = window.devicePixelRatio || 1;
         const pageWidth = Math.round(stage.clientWidth * ratio);
@@ -81,14 +85,16 @@ var rqpaPage = (() => {
         canvas.style.top = top / ratio + 'px';
         canvas.style.width = width / ratio + 'px';
         canvas.style.height = height / ratio + 'px';
-        const sharpWidth = picture.width * factorX;
-        const sharpHeight = picture.height * factorY;
-        if (canvas.width !== sharpWidth || canvas.height !== sharpHeight) {
+        exact = width === picture.width * factorX && height === picture.height * factorY;
+        canvas.style.imageRendering = exact ? 'pixelated' : '';
+        const canvasWidth = exact ? picture.width : picture.width * factorX;
+        const canvasHeight = exact ? picture.height : picture.height * factorY;
+        if (canvas.width !== canvasWidth || canvas.height !== canvasHeight) {
             // A new size clears the canvas: the picture is drawn again,
             // once there is one (before the first frame the canvas holds
             // nothing but black, as a new opaque canvas does).
-            canvas.width = sharpWidth;
-            canvas.height = sharpHeight;
+            canvas.width = canvasWidth;
+            canvas.height = canvasHeight;
             if (pixelsAt !== 0) {
                 draw(0, picture.height);
             }
@@ -96,13 +102,18 @@ var rqpaPage = (() => {
     }
 
     // Rows top to bottom (excluded) of the picture changed: they go to the
-    // source canvas, then to the shown one at the sharp step's factors.
+    // shown canvas, at once where it holds the picture at its own size, or
+    // through the source canvas at the sharp step's factors.
     function draw(top, bottom) {
         if (pixels === null || pixels.data.buffer !== HEAPU8.buffer) {
             // A view of the program's memory, made again only when the
             // picture moves (at a change of mode) or the memory grows.
             pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixelsAt, picture.width * picture.height * 4),
                 picture.width, picture.height);
+        }
+        if (exact) {
+            context.putImageData(pixels, 0, 0, 0, top, picture.width, bottom - top);
+            return;
         }
         sourceContext.putImageData(pixels, 0, 0, 0, top, picture.width, bottom - top);
         const factorX = canvas.width / picture.width;
