@@ -4,9 +4,10 @@
 // included; for the first frame also the same empty page without those):
 //   - from the navigation to the first frame drawn on the canvas, the page
 //     against the references (20 runs each, in turn);
-//   - while the main event's lines flash (16 colours, 1280x960): the frames
-//     drawn a second and the main thread's busy time a second, against the
-//     reference drawing one band of rows a frame at the display's rate;
+//   - while the main event's lines flash (16 colours, at 1280x960 and at
+//     1920x969): the frames drawn a second and the main thread's busy time a
+//     second, against the reference drawing one band of rows a frame at the
+//     display's rate;
 //   - the page's files, gzipped (each at level 9), against the reference's.
 //   node page_bench.mjs WEB_BUILD
 // Chromium runs as the page's tests run it (tests/web/harness.js).
@@ -20,6 +21,10 @@ import { startBrowser, startServer } from '../../tests/web/harness.js';
 const kRuns = 20;
 const kFlashRuns = 3;
 const kViewport = { width: 1280, height: 960, deviceScaleFactor: 1 };
+// The flashing lines also on a maximised browser window of a 1920x1080
+// desktop, where the 16-colour screen is no exact multiple and goes through
+// the sharp step.
+const kWideViewport = { width: 1920, height: 969, deviceScaleFactor: 1 };
 // How long the reference animates for its figures.
 const kReferenceSeconds = 2.4;
 
@@ -67,11 +72,11 @@ function instrument() {
     }
 }
 
-async function openPage(browser, url) {
+async function openPage(browser, url, viewport = kViewport) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     page.setDefaultTimeout(120000);
-    await page.setViewport(kViewport);
+    await page.setViewport(viewport);
     await page.evaluateOnNewDocument(instrument);
     await page.goto(url);
     return { page, context };
@@ -114,8 +119,8 @@ async function answer(page, text) {
 // The game to the main event, then its flashing lines measured: frames shown
 // and main-thread time, from the first frame with the announcement to the
 // key wait after it.
-async function flashing(browser, url) {
-    const { page, context } = await openPage(browser, url);
+async function flashing(browser, url, viewport) {
+    const { page, context } = await openPage(browser, url, viewport);
     await keyWait(page);
     await answer(page, 'y');
     await answer(page, 'Bench Presser');
@@ -136,8 +141,8 @@ async function flashing(browser, url) {
     return { fps: (framesAfter - framesBefore) / seconds, busy: ((busyAfter - busyBefore) * 1000) / seconds, seconds };
 }
 
-async function animating(browser, url) {
-    const { page, context } = await openPage(browser, url + '?frames');
+async function animating(browser, url, viewport) {
+    const { page, context } = await openPage(browser, url + '?frames', viewport);
     const client = await page.createCDPSession();
     await client.send('Performance.enable');
     await page.waitForFunction(() => window.rqpaBench.frames > 10);
@@ -179,21 +184,23 @@ try {
     console.log(`  bare reference       ${summary(bare)}`);
     console.log(`  ratio to the bare    ${(median(game) / median(bare)).toFixed(2)}`);
 
-    const flashes = [];
-    for (let run = 0; run < kFlashRuns; ++run) {
-        flashes.push(await flashing(chromium.browser, server.url));
+    for (const viewport of [kViewport, kWideViewport]) {
+        const flashes = [];
+        for (let run = 0; run < kFlashRuns; ++run) {
+            flashes.push(await flashing(chromium.browser, server.url, viewport));
+        }
+        const references = [];
+        for (let run = 0; run < kFlashRuns; ++run) {
+            references.push(await animating(chromium.browser, server.url + 'bench-reference/', viewport));
+        }
+        console.log('while the lines flash, %dx%d (median, min to max of %d):', viewport.width, viewport.height,
+            kFlashRuns);
+        console.log(`  page frames a second         ${summary(flashes.map((run) => run.fps))}` +
+            ` over ${summary(flashes.map((run) => run.seconds), 2)} s`);
+        console.log(`  page main thread, ms a second ${summary(flashes.map((run) => run.busy))}`);
+        console.log(`  reference frames a second    ${summary(references.map((run) => run.fps))}`);
+        console.log(`  reference main thread, ms/s  ${summary(references.map((run) => run.busy))}`);
     }
-    const references = [];
-    for (let run = 0; run < kFlashRuns; ++run) {
-        references.push(await animating(chromium.browser, server.url + 'bench-reference/'));
-    }
-    console.log('while the lines flash, %dx%d (median, min to max of %d):', kViewport.width, kViewport.height,
-        kFlashRuns);
-    console.log(`  page frames a second         ${summary(flashes.map((run) => run.fps))}` +
-        ` over ${summary(flashes.map((run) => run.seconds), 2)} s`);
-    console.log(`  page main thread, ms a second ${summary(flashes.map((run) => run.busy))}`);
-    console.log(`  reference frames a second    ${summary(references.map((run) => run.fps))}`);
-    console.log(`  reference main thread, ms/s  ${summary(references.map((run) => run.busy))}`);
 
     const page = gzipSizes(build);
     const referenceFiles = gzipSizes(reference);
