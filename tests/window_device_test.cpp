@@ -1,9 +1,11 @@
 // The window device over SDL's screenless video driver: how a run ends when
-// a signal comes while nothing takes the window's events.
+// a signal comes while nothing takes the window's events; and which OpenGL
+// the window leaves for SDL's software renderer.
 
 #include "console/console.h"
 #include "console/file_calls.h"
 #include "console/devices/window/window_device.h"
+#include "console/devices/window/window_renderer.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,28 @@ TEST_F(WindowDeviceTest, ASignalDuringTheRecordsWriteEndsTheRunWithItsStatus)
         EXPECT_EQ(status, 128 + signal);
         EXPECT_EQ(folder.read("highscor.rqp"), "New\r\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "a stray file";
+    }
+}
+
+// OpenGL drawn by the processor is told apart from a graphics card's, whose
+// names may mention LLVM too (radeonsi's does).
+TEST(WindowRendererTest, OpenGlDrawnByTheProcessorIsLeftForTheSoftwareRenderer)
+{
+    struct Case {
+        const char* rasteriser;
+        bool byTheProcessor;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rasterisedByTheProcessor(c.rasteriser), c.byTheProcessor) << c.rasteriser;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "console/devices/picture/picture_layout.h"
 #include "console/devices/speaker/background_speaker.h"
 #include "console/devices/window/window_keys.h"
+#include "console/devices/window/window_renderer.h"
 #include "console/ending_signals.h"
 
 #include <SDL.h>
@@ -102,9 +103,7 @@ void leaveOutUnreachableWayland()
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
 }
 
-// True when `renderer` is OpenGL drawn by the processor (Mesa's llvmpipe or
-// softpipe, as under a display with no graphics driver), which costs many
-// times SDL's own software renderer for the same picture.
+// True when `renderer` is OpenGL drawn by the processor.
 bool rasterisedInSoftware(SDL_Renderer* renderer)
 {
     SDL_RendererInfo info{};
@@ -120,10 +119,7 @@ bool rasterisedInSoftware(SDL_Renderer* renderer)
     if (name == nullptr) {
         return false;
     }
-    const std::string_view rasteriser = reinterpret_cast<const char*>(name);
-    return rasteriser.find("llvmpipe") != std::string_view::npos ||
-           rasteriser.find("softpipe") != std::string_view::npos ||
-           rasteriser.find("Software Rasterizer") != std::string_view::npos;
+    return rasterisedByTheProcessor(reinterpret_cast<const char*>(name));
 }
 
 // The accelerated renderer where there is a real one; SDL's software
