@@ -51,7 +51,6 @@ var rqpaPage = (() => {
     let flushAgain = false;
     let flushQueued = false;
     let ended = false;
-    let shownOnce = false;
     // Whether the area is an exact multiple of the picture (see layout).
     let exact = false;
 
@@ -105,9 +104,11 @@ var rqpaPage = (() => {
     // shown canvas, at once where it holds the picture at its own size, or
     // through the source canvas at the sharp step's factors.
     function draw(top, bottom) {
-        if (pixels === null || pixels.data.buffer !== HEAPU8.buffer) {
+        if (pixels === null || pixels.data.buffer !== HEAPU8.buffer || pixels.data.byteOffset !== pixelsAt ||
+            pixels.width !== picture.width || pixels.height !== picture.height) {
             // A view of the program's memory, made again only when the
-            // picture moves (at a change of mode) or the memory grows.
+            // picture moves or changes size (at a change of mode) or the
+            // memory grows.
             pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixelsAt, picture.width * picture.height * 4),
                 picture.width, picture.height);
         }
@@ -116,10 +117,9 @@ var rqpaPage = (() => {
             return;
         }
         sourceContext.putImageData(pixels, 0, 0, 0, top, picture.width, bottom - top);
-        const factorX = canvas.width / picture.width;
         const factorY = canvas.height / picture.height;
         context.imageSmoothingEnabled = false; // set anew: a canvas's size change resets it
-        context.drawImage(source, 0, top, picture.width, bottom - top, 0, top * factorY, picture.width * factorX,
+        context.drawImage(source, 0, top, picture.width, bottom - top, 0, top * factorY, canvas.width,
             (bottom - top) * factorY);
     }
 
@@ -351,10 +351,9 @@ var rqpaPage = (() => {
         // that changed, as pairs of top and bottom (excluded) from
         // HEAP32[spans], `count` of them.
         show(address, width, height, spans, count) {
-            if (!shownOnce) {
-                // What can wait until the first frame is drawn, in a task of
-                // its own.
-                shownOnce = true;
+            if (pixelsAt === 0) {
+                // The first frame: what can wait until it is drawn goes in
+                // a task of its own.
                 setTimeout(() => {
                     canvas.focus();
                     soundIsOn();
@@ -362,10 +361,6 @@ var rqpaPage = (() => {
                 }, 0);
             }
             pixelsAt = address;
-            if (pixels === null || pixels.data.byteOffset !== address || pixels.width !== width ||
-                pixels.height !== height) {
-                pixels = null;
-            }
             if (width !== picture.width || height !== picture.height) {
                 picture = { width, height };
                 canvas.dataset.pictureWidth = width;
