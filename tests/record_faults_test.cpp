@@ -60,9 +60,9 @@ using test::runToEnd;
 
 // The old record is longer than the new one, so that a rewrite in place
 // must cut the file to length.
-constexpr std::string_view kOldRecord = "Brick Hollander the Third\r\nTusk Varga\r\n12-23-2026\r\n 0 \r\n";
-constexpr std::string_view kNewRecord = "\"Smith, John\"\r\nHal Brackman\r\n03-09-2027\r\n 3 \r\n";
-constexpr LocalTime kDay{2027, 3, 9, 21, 5, 0, 0};
+using test::kLongOldRecord;
+using test::kNewRecord;
+using test::kNewRecordDay;
 
 // The state of a run that lost at level 3, which beats the old record.
 GameState defeatAtLevelThree()
@@ -81,7 +81,7 @@ struct UpdateOutcome {
 UpdateOutcome runUpdate(const fs::path& folder, const GameState& state)
 {
     TestDevice device;
-    device.time = kDay;
+    device.time = kNewRecordDay;
     Console console(device, ConsoleOptions{folder, std::make_unique<test::FedRandom>()});
     UpdateOutcome outcome;
     outcome.status = runToEnd([&] { ScoreFile::update(console, state, true); });
@@ -328,7 +328,7 @@ void own(const fs::path& path, mode_t mode, Identity owner)
 
 void makeRecord(const fs::path& path, mode_t mode, Identity owner)
 {
-    std::ofstream(path, std::ios::binary) << kOldRecord;
+    std::ofstream(path, std::ios::binary) << kLongOldRecord;
     own(path, mode, owner);
 }
 
@@ -427,7 +427,7 @@ Layout build(const RecordSetup& setup, const fs::path& base)
     case Kind::File:
     case Kind::LinkElsewhere:
     case Kind::HardLinkElsewhere:
-        std::ofstream(layout.record, std::ios::binary) << kOldRecord;
+        std::ofstream(layout.record, std::ios::binary) << kLongOldRecord;
         break;
     case Kind::Fifo:
         EXPECT_EQ(::mkfifo(layout.record.c_str(), 0600), 0) << std::strerror(errno);
@@ -523,7 +523,7 @@ TEST_P(RecordSetupTest, KeepsTheScoreAsThePlayerExpects)
     EXPECT_EQ(recordAfter.info.st_uid, recordBefore.info.st_uid);
     EXPECT_EQ(recordAfter.info.st_gid, recordBefore.info.st_gid);
     if (S_ISREG(recordBefore.info.st_mode)) {
-        EXPECT_EQ(readAll(layout.record), setup.outcome == Outcome::Refused ? kOldRecord : kNewRecord);
+        EXPECT_EQ(readAll(layout.record), setup.outcome == Outcome::Refused ? kLongOldRecord : kNewRecord);
         EXPECT_EQ(recordAfter.info.st_ino != recordBefore.info.st_ino, setup.outcome == Outcome::Replaced)
             << "replaced atomically, rewritten in place or left: not as expected";
     }
@@ -643,7 +643,7 @@ private:
             return test::ScriptedFileCalls::Fault{};
         };
         TestDevice device;
-        device.time = kDay;
+        device.time = kNewRecordDay;
         ConsoleOptions options{folder, std::make_unique<test::FedRandom>()};
         options.files = std::move(calls);
         Console console(device, std::move(options));
@@ -746,7 +746,7 @@ void expectDiskFull(const ChildResult& child, const std::vector<std::string>& en
     EXPECT_EQ(child.value("status"), std::optional<std::string>("1"));
     const std::string report = child.value("report").value_or("");
     EXPECT_TRUE(test::isFatalReport(report, "Disk full")) << report;
-    EXPECT_EQ(child.value("record"), std::optional<std::string>(kOldRecord));
+    EXPECT_EQ(child.value("record"), std::optional<std::string>(kLongOldRecord));
     std::string names;
     for (const std::string& name : entries) {
         names += name + "\n";
@@ -799,7 +799,7 @@ TEST(RecordFaultsTest, FullDiskKeepsTheOldRecord)
             report.send("skip", std::string("cannot mount a small disk: ") + std::strerror(errno));
             return kChildSkipped;
         }
-        std::ofstream(folder.path() / std::string(kScoreFileName), std::ios::binary) << kOldRecord;
+        std::ofstream(folder.path() / std::string(kScoreFileName), std::ios::binary) << kLongOldRecord;
         // Fill the rest of the disk, to the last byte.
         const int filler = ::open((folder.path() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
         const std::string block(512, 'x');
@@ -922,7 +922,7 @@ class RecordKillTest : public ::testing::TestWithParam<KillCase> {};
 TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
 {
     const KillCase& kill = GetParam();
-    const auto oldFields = fieldsOfBytes(kOldRecord);
+    const auto oldFields = fieldsOfBytes(kLongOldRecord);
     const auto newFields = fieldsOfBytes(kNewRecord);
     ASSERT_TRUE(oldFields && newFields);
 
@@ -946,7 +946,7 @@ TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
         ASSERT_GE(pid, 0) << std::strerror(errno);
         if (pid == 0) {
             TestDevice device;
-            device.time = kDay;
+            device.time = kNewRecordDay;
             Console console(device, ConsoleOptions{folder, std::make_unique<test::FedRandom>()});
             const GameState state = defeatAtLevelThree();
             if (!becomePlayer({}, ChildReport(-1)) || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {

@@ -40,9 +40,9 @@ using test::TestDevice;
 
 // Longer and shorter than the new record: a rewrite in place cuts the one
 // and grows the other.
-constexpr std::string_view kLongOldRecord = "Brick Hollander the Third\r\nTusk Varga\r\n12-23-2026\r\n 0 \r\n";
+using test::kLongOldRecord;
 constexpr std::string_view kShortOldRecord = "Al\r\nTusk Varga\r\n12-23-2026\r\n 0 \r\n";
-constexpr std::string_view kNewRecord = "\"Smith, John\"\r\nHal Brackman\r\n03-09-2027\r\n 3 \r\n";
+using test::kNewRecord;
 const std::string kRecordName(kScoreFileName);
 
 GameState defeatAtLevelThree()
@@ -68,7 +68,7 @@ struct Rig {
         if (way == Way::InPlace) {
             fs::create_hard_link(record(), folder.path() / "second-name.rqp");
         }
-        device.time = LocalTime{2027, 3, 9, 21, 5, 0, 0};
+        device.time = test::kNewRecordDay;
         auto scripted = std::make_unique<ScriptedFileCalls>();
         calls = scripted.get();
         ConsoleOptions options{folder.path(), std::make_unique<test::FedRandom>()};
