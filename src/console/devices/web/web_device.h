@@ -7,8 +7,11 @@
 //
 // Every wait yields to the browser (Asyncify): a pause is one timer, a key
 // wait one promise that the next key resolves, so a waiting game uses no
-// processor. The page outlives the run: at the end the last screen stays
-// and a line under it offers another game.
+// processor. Only the game's own functions (namespace rqpa) and main are
+// built able to pause, so a wait must never be reached through a library's
+// callback (a comparator, a std::function): the program would stop there.
+// The page outlives the run: at the end the last screen stays and a line
+// under it offers another game.
 
 #include "console/device.h"
 #include "console/devices/frame_pacer.h"
