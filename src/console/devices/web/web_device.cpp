@@ -202,7 +202,9 @@ void WebDevice::show(const Screen& screen)
     const std::vector<RowSpan>& rows = picture_.changedRows();
     static_assert(sizeof(RowSpan) == 2 * sizeof(int));
     webShow(picture.pixels.data(), picture.width, picture.height, rows.data(), static_cast<int>(rows.size()));
-    if (drawn) {
+    // A frame that changed only colours or pixels (the flashing lines)
+    // leaves the text as it was.
+    if (drawn && charactersChanged(screen)) {
         std::string text = screenText(screen);
         if (text != text_) {
             webSetText(text.data(), static_cast<int>(text.size()));
@@ -210,6 +212,25 @@ void WebDevice::show(const Screen& screen)
         }
     }
     pacer_.shown(at);
+}
+
+bool WebDevice::charactersChanged(const Screen& screen)
+{
+    const std::size_t count = static_cast<std::size_t>(screen.rows()) * static_cast<std::size_t>(screen.columns());
+    bool changed = textColumns_ != screen.columns() || characters_.size() != count;
+    textColumns_ = screen.columns();
+    characters_.resize(count);
+    std::size_t index = 0;
+    for (int row = 1; row <= screen.rows(); ++row) {
+        for (int column = 1; column <= screen.columns(); ++column, ++index) {
+            const std::uint8_t byte = screen.cell(row, column).byte;
+            if (characters_[index] != byte) {
+                characters_[index] = byte;
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 std::optional<Key> WebDevice::pollKey()

@@ -18,9 +18,11 @@
 #include "console/devices/picture/picture.h"
 #include "console/speaker.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rqpa {
 
@@ -55,6 +57,7 @@ public:
 
 private:
     void show(const Screen& screen);
+    bool charactersChanged(const Screen& screen);
     void awaitRecord();
     // The paced wait's side (FramePacer::waitForInput).
     bool inputCame() override;
@@ -65,6 +68,10 @@ private:
     std::unique_ptr<Speaker> speaker_;
     // In the canvas's own bytes: the page draws from the picture's memory.
     ScreenPicture picture_;
+    // The screen's character bytes, row after row, and its columns, as when
+    // its text was last made; and that text, as the page has it.
+    std::vector<std::uint8_t> characters_;
+    int textColumns_ = 0;
     std::string text_;
     bool recordOpen_ = false;
     FramePacer pacer_;
