@@ -49,6 +49,16 @@ Screen screenInMode(int mode, int textColumns = 80)
     return screen;
 }
 
+// A screen in the mode with a line of words on its second row, which the
+// update tests change.
+Screen screenWithWords(int mode)
+{
+    Screen screen = screenInMode(mode);
+    screen.locate(2, 1);
+    screen.print("Some words to start with");
+    return screen;
+}
+
 Picture pictureOf(const Screen& screen, bool cursor = false)
 {
     Picture picture;
@@ -283,9 +293,7 @@ TEST(ScreenPictureTest, AnUpdateDrawsOnlyTheRowsOfTheCellsThatChanged)
         {"nothing", 12, [](Screen&) {}, {}},
     };
     for (const Case& c : cases) {
-        Screen screen = screenInMode(c.mode);
-        screen.locate(2, 1);
-        screen.print("Some words to start with");
+        Screen screen = screenWithWords(c.mode);
         ScreenPicture picture;
         ASSERT_TRUE(picture.update(screen));
         EXPECT_EQ(picture.changedRows(), (std::vector<RowSpan>{{0, pictureOf(screen).height}})) << c.what;
@@ -327,6 +335,44 @@ struct Corner {
     int y;
     std::uint32_t rgb;
 };
+
+TEST(ScreenPictureTest, AnUpdateSaysWhetherTheCharactersMayHaveChanged)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        std::function<void(Screen&)> change;
+        bool characters;
+    };
+    const Case cases[] = {
+        {"a character printed", 12,
+         [](Screen& s) {
+             s.locate(7, 40);
+             s.print("X");
+         },
+         true},
+        {"the same words again in another colour", 0,
+         [](Screen& s) {
+             s.setForeground(14);
+             s.locate(2, 1);
+             s.print("Some words");
+         },
+         false},
+        {"one pixel drawn in mode 1", 1, [](Screen& s) { s.setPixel(100, 57, 2); }, false},
+        {"the cursor moved in the text mode", 0, [](Screen& s) { s.locate(25, 2); }, false},
+        {"a new palette, which draws it all", 1, [](Screen& s) { s.setCgaColors(1, 0); }, true},
+        {"nothing", 12, [](Screen&) {}, false},
+    };
+    for (const Case& c : cases) {
+        Screen screen = screenWithWords(c.mode);
+        ScreenPicture picture;
+        ASSERT_TRUE(picture.update(screen));
+        EXPECT_TRUE(picture.charactersChanged()) << c.what << ": the first picture is made whole";
+        c.change(screen);
+        picture.update(screen);
+        EXPECT_EQ(picture.charactersChanged(), c.characters) << c.what;
+    }
+}
 
 TEST(TitlePictureTest, SixteenColourOutlinesAndTitleLine)
 {

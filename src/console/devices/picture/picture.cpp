@@ -107,11 +107,13 @@ void ScreenPicture::drawAll(const Screen& screen)
         }
     }
     changed_.assign(1, RowSpan{0, picture_.height});
+    charactersChanged_ = true;
 }
 
 bool ScreenPicture::update(const Screen& screen)
 {
     changed_.clear();
+    charactersChanged_ = false;
     if (version_ == screen.version() && cursorRow_ == screen.cursorRow() && cursorColumn_ == screen.cursorColumn()) {
         return false;
     }
@@ -136,6 +138,7 @@ bool ScreenPicture::update(const Screen& screen)
                 if (cell == cells_[index] && stamp == stamps_[index] && !cursorHere) {
                     continue;
                 }
+                charactersChanged_ = charactersChanged_ || cell.byte != cells_[index].byte;
                 cells_[index] = cell;
                 stamps_[index] = stamp;
                 drawCell(screen, font, palette_, true, row, column, picture_);

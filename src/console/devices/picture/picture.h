@@ -62,6 +62,10 @@ public:
     // The rows the last update drew again, top to bottom, no two touching:
     // all that a device needs to send on. Empty when it drew nothing.
     const std::vector<RowSpan>& changedRows() const { return changed_; }
+    // Whether the last update may have changed the screen's characters: a
+    // cell's byte changed, or the picture was made whole. A frame that only
+    // changed colours, drawn pixels or the cursor leaves them as they were.
+    bool charactersChanged() const { return charactersChanged_; }
     // The next update makes the picture again, whatever it is made from.
     void forget() { version_.reset(); }
     const Picture& picture() const { return picture_; }
@@ -79,6 +83,7 @@ private:
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     std::vector<RowSpan> changed_;
+    bool charactersChanged_ = false;
 };
 
 // Every picture stands for a 4:3 screen of 640x480.

@@ -204,7 +204,7 @@ void WebDevice::show(const Screen& screen)
     webShow(picture.pixels.data(), picture.width, picture.height, rows.data(), static_cast<int>(rows.size()));
     // A frame that changed only colours or pixels (the flashing lines)
     // leaves the text as it was.
-    if (drawn && charactersChanged(screen)) {
+    if (drawn && picture_.charactersChanged()) {
         std::string text = screenText(screen);
         if (text != text_) {
             webSetText(text.data(), static_cast<int>(text.size()));
@@ -212,25 +212,6 @@ void WebDevice::show(const Screen& screen)
         }
     }
     pacer_.shown(at);
-}
-
-bool WebDevice::charactersChanged(const Screen& screen)
-{
-    const std::size_t count = static_cast<std::size_t>(screen.rows()) * static_cast<std::size_t>(screen.columns());
-    bool changed = textColumns_ != screen.columns() || characters_.size() != count;
-    textColumns_ = screen.columns();
-    characters_.resize(count);
-    std::size_t index = 0;
-    for (int row = 1; row <= screen.rows(); ++row) {
-        for (int column = 1; column <= screen.columns(); ++column, ++index) {
-            const std::uint8_t byte = screen.cell(row, column).byte;
-            if (characters_[index] != byte) {
-                characters_[index] = byte;
-                changed = true;
-            }
-        }
-    }
-    return changed;
 }
 
 std::optional<Key> WebDevice::pollKey()

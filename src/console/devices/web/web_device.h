@@ -18,11 +18,9 @@
 #include "console/devices/picture/picture.h"
 #include "console/speaker.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace rqpa {
 
@@ -57,7 +55,6 @@ public:
 
 private:
     void show(const Screen& screen);
-    bool charactersChanged(const Screen& screen);
     void awaitRecord();
     // The paced wait's side (FramePacer::waitForInput).
     bool inputCame() override;
@@ -68,10 +65,7 @@ private:
     std::unique_ptr<Speaker> speaker_;
     // In the canvas's own bytes: the page draws from the picture's memory.
     ScreenPicture picture_;
-    // The screen's character bytes, row after row, and its columns, as when
-    // its text was last made; and that text, as the page has it.
-    std::vector<std::uint8_t> characters_;
-    int textColumns_ = 0;
+    // The screen's text as the page has it.
     std::string text_;
     bool recordOpen_ = false;
     FramePacer pacer_;
