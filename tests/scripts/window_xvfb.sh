@@ -228,13 +228,18 @@ measure() { # WHAT ARGS...: passes or fails with what measure.py says
 
 # Light grey, or near it after the linear step, at the middle of picture
 # pixel (x, y).
+# Whether picture pixel (x, y) of the last screenshot is lit: its red at
+# half intensity or more. The colour found is left in lit_colour.
+is_lit() { # X Y PW PH
+    lit_colour=$(colour_at "$1" "$2" "$3" "$4")
+    [ $((16#${lit_colour:0:2})) -ge $((0xAA / 2)) ]
+}
+
 expect_lit() { # X Y PW PH WHAT
-    local got
-    got=$(colour_at "$1" "$2" "$3" "$4")
-    if [ $((16#${got:0:2})) -ge $((0xAA / 2)) ]; then
-        pass "$5 ($1, $2) is lit ($got)"
+    if is_lit "$1" "$2" "$3" "$4"; then
+        pass "$5 ($1, $2) is lit ($lit_colour)"
     else
-        fail "$5 ($1, $2) is $got, not lit ($shot)"
+        fail "$5 ($1, $2) is $lit_colour, not lit ($shot)"
     fi
 }
 
@@ -369,14 +374,12 @@ wait_for_colour() { # NAME X Y PW PH RGB SECONDS
     return 1
 }
 
-# Takes screenshots until picture pixel (x, y) is lit (as expect_lit has
-# it) or the time is up: a resized window shows its new picture.
+# Takes screenshots until picture pixel (x, y) is lit or the time is up: a
+# resized window shows its new picture.
 wait_for_lit() { # NAME X Y PW PH SECONDS
-    local got
     for _ in $(seq $(($6 * 5))); do
         take "$1"
-        got=$(colour_at "$2" "$3" "$4" "$5")
-        [ $((16#${got:0:2})) -ge $((0xAA / 2)) ] && return 0
+        is_lit "$2" "$3" "$4" "$5" && return 0
         sleep 0.2
     done
     return 1
