@@ -633,11 +633,17 @@ private:
                     if (::write(out, "H", 1) != 1 || ::read(in, &go, 1) != 1) {
                         ::_exit(123);
                     }
-                } else if (!toldWaiting) {
-                    toldWaiting = true;
-                    if (::write(out, "W", 1) != 1) {
-                        ::_exit(123);
+                } else {
+                    if (!toldWaiting) {
+                        toldWaiting = true;
+                        if (::write(out, "W", 1) != 1) {
+                            ::_exit(123);
+                        }
                     }
+                    // The game's own try sees what this one saw: were the
+                    // other game to let go between the two, the game would
+                    // hold the record unseen by the test.
+                    return test::ScriptedFileCalls::Fault{EWOULDBLOCK};
                 }
             }
             return test::ScriptedFileCalls::Fault{};
