@@ -40,12 +40,24 @@ wait_for_prompt() {
 }
 # The text as 40-column screens show it: each character and a blank.
 wide() { printf '%s' "$1" | sed 's/./& /g; s/ $//'; }
-# Every text given is on the screen at once.
+# Every text given is on the screen at once, within 5 s: a screen comes a
+# line at a time, and the text waited for may not be its last.
 all_shown() {
+    within 5 shown_now "$@" && return 0
+    local s text missing=0
+    s=$(screen)
+    for text in "$@"; do
+        grep -qF -- "$text" <<<"$s" || { echo "  (not on show: $text)"; missing=1; }
+    done
+    ((missing)) || return 0
+    show_screen
+    return 1
+}
+shown_now() {
     local s text
     s=$(screen)
     for text in "$@"; do
-        grep -qF -- "$text" <<<"$s" || { echo "  (not on show: $text)"; show_screen; return 1; }
+        grep -qF -- "$text" <<<"$s" || return 1
     done
 }
 corners() { screen | grep -o '[┌┐└┘]' | wc -l; }
