@@ -89,7 +89,8 @@ type_line "Y"
 asked_again() { test "$(trow 2)" = "Do you have a VGA monitor? Y" -a "$(trow 3)" = "Do you have a VGA monitor?"; }
 check "a wrong answer asks again on the next row" within 5 asked_again
 type_line "y"
-wait_for "HIGHEST SCORER" 10
+# The title's last line: the whole title is drawn.
+wait_for "On $record_date" 10
 place 5 10 # 80 x 30 in 100 x 40
 check "title line at (4, 13)" test "$(cells 4 13 52)" = "The Rattle's Quarry Wrestling Federation Presents..."
 check "title name at (7, 27)" test "$(cells 7 27 19)" = "RQPA-THE VIDEO GAME"
@@ -153,7 +154,7 @@ sleep 0.2
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "n"
-wait_for "P r o u d l y" 10
+wait_for "$(printf 'On %s' "$record_date" | sed 's/./& /g; s/ $//')" 10
 place 7 10
 check "4-colour title row 5 spans the width" \
     test "$(row 5)" = "$(printf '%s' "The Rattle's Quarry Wrestling Federation" | sed 's/./& /g; s/ $//')"
