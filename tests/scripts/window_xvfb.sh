@@ -460,9 +460,8 @@ else
 fi
 
 type_line y
-if wait_for_colour 02-title-16 1 1 640 480 FF5555 10; then
-    sleep 0.5
-    take 02-title-16
+# The title is drawn a line at a time; the record's date is its last.
+if wait_for_cell_colour 02-title-16 16 30 8 16 640 480 FFFFFF 10; then
     for corner in "1 1" "601 1" "1 451" "601 451"; do
         read -r x y <<<"$corner"
         expect_corner "$x" "$y" 640 480 FF5555 "outer outline (12)"
@@ -526,9 +525,7 @@ if ! wait_for_cell_colour 05-question 1 1 8 16 640 400 AAAAAA 10; then
 fi
 type_line n
 # Mode 1 is 320x200; its start-up colour 3 shows light grey with palette 1.
-if wait_for_colour 06-title-4 1 1 320 200 AAAAAA 10; then
-    sleep 0.5
-    take 06-title-4
+if wait_for_cell_colour 06-title-4 17 13 8 8 320 200 AAAAAA 10; then
     for corner in "1 1" "311 1" "1 191" "311 191" "10 10" "300 10" "10 180" "300 180" "20 20" "290 20" "20 170" \
         "290 170"; do
         read -r x y <<<"$corner"
@@ -609,9 +606,7 @@ start_game cga-opengl
 render_driver=software
 if wait_for_cell_colour cga-opengl-question 1 1 8 16 640 400 AAAAAA 10; then
     type_line n
-    if wait_for_colour cga-opengl-title 1 1 320 200 AAAAAA 10; then
-        sleep 0.5
-        take cga-opengl-title
+    if wait_for_cell_colour cga-opengl-title 17 13 8 8 320 200 AAAAAA 10; then
         place 320 200
         measure outlines "$shot" "$area_x" "$area_y" "$area_w" "$area_h"
     else
@@ -644,10 +639,8 @@ expect_quiet_quit "Ctrl-C in the window" 130
 
 start_question ctrl-q
 type_line y
-if wait_for_colour ctrl-q-title 1 1 640 480 FF5555 10; then
+if wait_for_cell_colour ctrl-q-title 16 30 8 16 640 480 FFFFFF 10; then
     # At 1280x960 the 16-colour title is pixel-exact: as with square pixels.
-    sleep 0.5
-    take ctrl-q-title
     differing=$(compare -metric AE "$shots/02-title-16.png" "$shot" null: 2>&1)
     if [ "$differing" = 0 ]; then
         pass "the 16-colour title at 1280x960 is pixel for pixel the square-pixel one"
