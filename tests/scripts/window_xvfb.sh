@@ -226,10 +226,9 @@ measure() { # WHAT ARGS...: passes or fails with what measure.py says
     fi
 }
 
-# Light grey, or near it after the linear step, at the middle of picture
-# pixel (x, y).
-# Whether picture pixel (x, y) of the last screenshot is lit: its red at
-# half intensity or more. The colour found is left in lit_colour.
+# Whether picture pixel (x, y) of the last screenshot is lit, at its
+# middle: light grey, or near it after the linear step (its red at half
+# intensity or more). The colour found is left in lit_colour.
 is_lit() { # X Y PW PH
     lit_colour=$(colour_at "$1" "$2" "$3" "$4")
     [ $((16#${lit_colour:0:2})) -ge $((0xAA / 2)) ]
