@@ -44,20 +44,17 @@ wide() { printf '%s' "$1" | sed 's/./& /g; s/ $//'; }
 # line at a time, and the text waited for may not be its last.
 all_shown() {
     within 5 shown_now "$@" && return 0
-    local s text missing=0
-    s=$(screen)
-    for text in "$@"; do
-        grep -qF -- "$text" <<<"$s" || { echo "  (not on show: $text)"; missing=1; }
-    done
-    ((missing)) || return 0
+    echo "  (not on show: $missing)"
     show_screen
     return 1
 }
+# Whether every text given is on the screen now; the first that is not is
+# left in missing.
 shown_now() {
-    local s text
+    local s
     s=$(screen)
-    for text in "$@"; do
-        grep -qF -- "$text" <<<"$s" || return 1
+    for missing in "$@"; do
+        grep -qF -- "$missing" <<<"$s" || return 1
     done
 }
 corners() { screen | grep -o '[┌┐└┘]' | wc -l; }
