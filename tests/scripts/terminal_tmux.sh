@@ -55,10 +55,25 @@ last_status() {
     done
     echo "none"
 }
+# The shell's screen once Ctrl-L has cleared it: the prompt alone on the
+# first row, the cursor after it.
+cleared() {
+    [ "$(trow 1)" = "${prompt% }" ] && [ -z "$(screen | sed 1d | tr -d ' \n')" ] &&
+        [ "$(tmux_ display -p -t game '#{cursor_y},#{cursor_x}')" = "0,${#prompt}" ]
+}
+# Clears the shell's screen and waits until it is clear, so that the line
+# typed next starts on the first row.
+clear_screen() {
+    tmux_ send-keys -t game C-l
+    within 5 cleared && return 0
+    fail "Ctrl-L did not leave the prompt alone on a clear screen (cursor at $(tmux_ display -p -t game \
+        '#{cursor_y},#{cursor_x}'), the rows down to the last written:)"
+    screen | awk '{ rows[NR] = $0 } /[^ ]/ { last = NR } END { for (r = 1; r <= last; r++) print "  | " rows[r] }'
+    return 1
+}
 # Runs a shell command at the prompt and waits for the prompt to return.
 shell() {
-    tmux_ send-keys -t game C-l
-    sleep 0.2
+    clear_screen
     type_line "$1; echo SHELL-\"\"DONE"
     wait_for "SHELL-DONE" 10 >/dev/null
 }
@@ -79,8 +94,7 @@ corner() { [ "$(cells "$1" "$2" 1)" = "$3" ]; }
 
 # --- 1. The 16-colour road, ended by Ctrl-C --------------------------------
 shell "stty -a > before.txt"
-tmux_ send-keys -t game C-l
-sleep 0.2
+clear_screen
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10
 check "the question stands inline right below the prompt" \
@@ -149,8 +163,7 @@ check "after Ctrl-C stty -a reads as before" same_settings before.txt after.txt
 
 # --- 2. The 4-colour road, Ctrl-Z and fg, a normal end ----------------------
 shell "stty -a > before.txt"
-tmux_ send-keys -t game C-l
-sleep 0.2
+clear_screen
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "n"
@@ -188,8 +201,7 @@ check "the record is untouched" cmp -s "$source/data/highscor.rqp" "$work/highsc
 # --- 3. A defeat, muted: the winner's words stay on the shell's screen ------
 cp "$source/data/highscor.rqp" "$work/"
 rm -f "$work/heard.raw"
-tmux_ send-keys -t game C-l
-sleep 0.2
+clear_screen
 type_line "$game --mute"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "y"
