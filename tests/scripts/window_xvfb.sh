@@ -394,6 +394,20 @@ wait_for_cell_colour() { # NAME ROW COLUMN CW CH PW PH RGB SECONDS
     return 1
 }
 
+# Takes screenshots until two in a row are the same or the time is up: the
+# picture has settled, nothing more on its way to the window.
+wait_for_still() { # NAME SECONDS
+    local before=$work/still.png
+    take "$1"
+    for _ in $(seq $(($2 * 5))); do
+        cp "$shot" "$before"
+        sleep 0.2
+        take "$1"
+        [ "$(compare -metric AE "$before" "$shot" null: 2>&1)" = 0 ] && return 0
+    done
+    return 1
+}
+
 expect_corner() { # X Y PW PH RGB WHAT
     local got
     got=$(colour_at "$1" "$2" "$3" "$4")
@@ -489,9 +503,15 @@ else
     fail "no light cyan introduction at row 2, column 5 of the creation screen"
 fi
 
+# The name goes in light magenta after its question (row 8, column 31),
+# then the points are asked on row 11 in light green: its "?" at column 31.
 type_line Tester
-sleep 0.5
-take 04-name
+if wait_for_cell_colour 04-name 11 31 8 16 640 400 55FF55 10; then
+    pass "the points are asked in light green (10) once the name is in"
+    expect_cell 8 31 8 16 640 400 FF55FF "the name typed in light magenta (13)"
+else
+    fail "no question for the points after the name ($shot)"
+fi
 # 30 points for hit points is too many: the game ends on its own.
 type_line 30
 wait_for_end
@@ -676,9 +696,13 @@ if [ "$WIDTH" = 1920 ] && [ "$HEIGHT" = 969 ]; then
     place 640 400
     # The answers are in once the last row's question shows.
     if wait_for_cell_colour text-rows 24 1 8 16 640 400 AAAAAA 10; then
-        sleep 0.3
-        take text-rows
-        measure text "$shot" "$area_x" "$area_y" "$area_w" "$area_h" 24
+        # The rows are measured once the last answers and the redraw at the
+        # new size are all shown.
+        if wait_for_still text-rows 10; then
+            measure text "$shot" "$area_x" "$area_y" "$area_w" "$area_h" 24
+        else
+            fail "the full text screen was still changing after 10 s ($shot)"
+        fi
     else
         fail "the questions did not reach the text window's last row ($shot)"
     fi
