@@ -3,8 +3,9 @@
 # screenshots taken with ImageMagick and read pixel by pixel. It checks the
 # start-up question, the 16-colour title (the three outlines' corners, the
 # title lines' colours), the creation screen's introduction, the end of a run
-# through the game's own end, the 4-colour title before and after a resize,
-# and that closing the window (the message a window manager sends for its
+# through the game's own end, the 4-colour title before and after a resize
+# (and that, left to choose, the window draws it with SDL's software renderer
+# rather than the processor's OpenGL), and that closing the window (the message a window manager sends for its
 # close button) during the title tune and during a pause, SIGTERM, SIGINT,
 # and Ctrl-C and Ctrl-Q in the window each end the game at once, writing
 # nothing: status 0 for the close button, 128 + the signal otherwise.
@@ -247,7 +248,8 @@ run=
 wid=
 square=0
 # The renderer: SDL's software one, but for one run that filters in OpenGL
-# (the sanitizers do not look for leaks in the OpenGL driver's run).
+# and one where the window picks its own (empty: SDL_RENDER_DRIVER unset).
+# The sanitizers do not look for leaks where the OpenGL driver is loaded.
 render_driver=software
 start_game() { # NAME [OPTION...]: --square-pixels sets `square`
     run=$work/$1
@@ -258,7 +260,9 @@ start_game() { # NAME [OPTION...]: --square-pixels sets `square`
     cp "$source/data/highscor.rqp" "$run/"
     local leaks=1
     [ "$render_driver" = software ] || leaks=0
-    (cd "$run" && exec env SDL_RENDER_DRIVER="$render_driver" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$run.raw" \
+    local driver=(SDL_RENDER_DRIVER="$render_driver")
+    [ -n "$render_driver" ] || driver=(-u SDL_RENDER_DRIVER)
+    (cd "$run" && exec env "${driver[@]}" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$run.raw" \
         LSAN_OPTIONS="$lsan_options" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" \
         "$game" "$@" >"$run/out" 2>"$run/err") &
     game_pid=$!
@@ -633,6 +637,33 @@ if wait_for_cell_colour cga-opengl-question 1 1 8 16 640 400 AAAAAA 10; then
     fi
 else
     fail "no question with OpenGL's renderer"
+fi
+kill -TERM "$game_pid"
+wait_for_end
+
+# === Run 2c: the renderer the window picks for itself ===
+# Xvfb's only OpenGL is drawn by the processor, which costs more than SDL's
+# own software renderer: the window takes that one, and its 4-colour title
+# is the software run's, pixel for pixel, not OpenGL's.
+render_driver=
+start_game cga-own
+render_driver=software
+if wait_for_cell_colour cga-own-question 1 1 8 16 640 400 AAAAAA 10; then
+    type_line n
+    if wait_for_cell_colour cga-own-title 17 13 8 8 320 200 AAAAAA 10; then
+        from_software=$(compare -metric AE "$shots/06-title-4.png" "$shot" null: 2>&1)
+        from_opengl=$(compare -metric AE "$shots/cga-opengl-title.png" "$shot" null: 2>&1)
+        if [ "$from_software" = 0 ] && [ "$from_opengl" != 0 ]; then
+            pass "left to itself under Xvfb, the window draws with SDL's software renderer"
+        else
+            fail "the window's own renderer is not SDL's software one: its title differs from the software" \
+                "renderer's in $from_software pixels and from OpenGL's in $from_opengl ($shot)"
+        fi
+    else
+        fail "the 4-colour title did not appear with the window's own renderer"
+    fi
+else
+    fail "no question with the window's own renderer"
 fi
 kill -TERM "$game_pid"
 wait_for_end
