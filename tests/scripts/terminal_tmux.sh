@@ -67,8 +67,8 @@ clear_screen() {
     tmux_ send-keys -t game C-l
     within 5 cleared && return 0
     fail "Ctrl-L did not leave the prompt alone on a clear screen (cursor at $(tmux_ display -p -t game \
-        '#{cursor_y},#{cursor_x}'), the rows down to the last written:)"
-    screen | awk '{ rows[NR] = $0 } /[^ ]/ { last = NR } END { for (r = 1; r <= last; r++) print "  | " rows[r] }'
+        '#{cursor_y},#{cursor_x}'))"
+    screen | sed 's/^/  | /'
     return 1
 }
 # Runs a shell command at the prompt and waits for the prompt to return.

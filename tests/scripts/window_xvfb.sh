@@ -398,6 +398,11 @@ wait_for_cell_colour() { # NAME ROW COLUMN CW CH PW PH RGB SECONDS
     return 1
 }
 
+# How many pixels two screenshots differ in (ImageMagick's absolute error).
+differing_pixels() { # PNG PNG
+    compare -metric AE "$1" "$2" null: 2>&1
+}
+
 # Takes screenshots until two in a row are the same or the time is up: the
 # picture has settled, nothing more on its way to the window.
 wait_for_still() { # NAME SECONDS
@@ -407,7 +412,7 @@ wait_for_still() { # NAME SECONDS
         cp "$shot" "$before"
         sleep 0.2
         take "$1"
-        [ "$(compare -metric AE "$before" "$shot" null: 2>&1)" = 0 ] && return 0
+        [ "$(differing_pixels "$before" "$shot")" = 0 ] && return 0
     done
     return 1
 }
@@ -651,8 +656,8 @@ render_driver=software
 if wait_for_cell_colour cga-own-question 1 1 8 16 640 400 AAAAAA 10; then
     type_line n
     if wait_for_cell_colour cga-own-title 17 13 8 8 320 200 AAAAAA 10; then
-        from_software=$(compare -metric AE "$shots/06-title-4.png" "$shot" null: 2>&1)
-        from_opengl=$(compare -metric AE "$shots/cga-opengl-title.png" "$shot" null: 2>&1)
+        from_software=$(differing_pixels "$shots/06-title-4.png" "$shot")
+        from_opengl=$(differing_pixels "$shots/cga-opengl-title.png" "$shot")
         if [ "$from_software" = 0 ] && [ "$from_opengl" != 0 ]; then
             pass "left to itself under Xvfb, the window draws with SDL's software renderer"
         else
@@ -691,7 +696,7 @@ start_question ctrl-q
 type_line y
 if wait_for_cell_colour ctrl-q-title 16 30 8 16 640 480 FFFFFF 10; then
     # At 1280x960 the 16-colour title is pixel-exact: as with square pixels.
-    differing=$(compare -metric AE "$shots/02-title-16.png" "$shot" null: 2>&1)
+    differing=$(differing_pixels "$shots/02-title-16.png" "$shot")
     if [ "$differing" = 0 ]; then
         pass "the 16-colour title at 1280x960 is pixel for pixel the square-pixel one"
     else
