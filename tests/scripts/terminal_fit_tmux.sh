@@ -16,7 +16,8 @@ starter_record() { cp "$source/data/highscor.rqp" "$work/play/"; }
 open_shell() {
     tmux_ kill-session -t game 2>/dev/null
     tmux_ new-session -d -s game -x 80 -y 24 \
-        "cd '$work/$1' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' bash --norc --noprofile -i"
+        "cd '$work/$1' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' bash --norc --noprofile -i" \
+        || { echo "FAILED: tmux opened no session"; exit 1; }
     tmux_ set-option -t game status off >/dev/null
     wait_for "SHELL-PROMPT" 10 >/dev/null
 }

@@ -34,7 +34,8 @@ for command in "$game | cat" "TERM=dumb $game"; do
     tmux_ kill-session -t game 2>/dev/null
     tmux_ new-session -d -s game -x 80 -y 40 \
         "cd '$work' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' \
-            SDL_AUDIODRIVER=dummy bash --norc --noprofile -i"
+            SDL_AUDIODRIVER=dummy bash --norc --noprofile -i" \
+        || { echo "FAILED: tmux opened no session"; exit 1; }
     tmux_ set-option -t game status off >/dev/null
     wait_row "${prompt% }"
     answer "$command" "$command; echo SHELL-\"\"DONE" "Do you have a VGA monitor?"

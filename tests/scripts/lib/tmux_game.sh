@@ -18,7 +18,11 @@ ln -s "$game" "$work/bin/rqpa"
 export PATH="$work/bin:$PATH"
 game=rqpa
 socket="rqpa-$(basename "$0" .sh)-$$"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+# The server stays up when a test ends its only session to open the next:
+# otherwise the new session may reach a server on its way out, and every
+# command after it finds no server at all.
+printf 'set -g exit-empty off\n' >"$work/tmux.conf"
+tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
 prompt='SHELL-PROMPT$ '
 
