@@ -300,9 +300,16 @@ type_line() { # TEXT
 
 # --- reading the window ---
 shot=
+# A screenshot that does not come within 20 s ends the test: import waits
+# on for ever on a window whose game has gone.
 take() { # NAME
     shot=$shots/$1.png
-    import -window "$wid" "$shot"
+    timeout 20 import -window "$wid" "$shot"
+    if [ $? = 124 ]; then
+        fail "no screenshot of the window within 20 s ($1)"
+        kill -0 "$game_pid" 2>/dev/null || echo "  the game had ended: $(cat "$run/err")"
+        exit 1
+    fi
 }
 
 # Where the window device puts a picture PW x PH pixels large (the mode's
