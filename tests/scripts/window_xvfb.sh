@@ -8,7 +8,9 @@
 # rather than the processor's OpenGL), and that closing the window (the message a window manager sends for its
 # close button) during the title tune and during a pause, SIGTERM, SIGINT,
 # and Ctrl-C and Ctrl-Q in the window each end the game at once, writing
-# nothing: status 0 for the close button, 128 + the signal otherwise.
+# nothing: status 0 for the close button, 128 + the signal otherwise. Last,
+# under openbox as the window manager, Alt+Enter takes the window to the
+# full screen with the picture at 4:3 between black bars, and back.
 #
 #   window_xvfb.sh BUILD_DIR SOURCE_DIR
 #
@@ -36,6 +38,10 @@ for tool in import convert; do
         exit 1
     fi
 done
+if ! command -v openbox >/dev/null; then
+    echo "FAIL: openbox, the window manager for the full screen, is not installed"
+    exit 1
+fi
 
 game=$build/rqpa-window
 if grep -q '^RQPA_WINDOW:BOOL=OFF' "$build/CMakeCache.txt" 2>/dev/null; then
@@ -52,12 +58,14 @@ rm -rf "$shots"
 mkdir -p "$shots"
 work=$(mktemp -d "${TMPDIR:-/tmp}/rqpa-window-XXXXXX")
 xvfb_pid=
+wm_pid=
 game_pid=
 
 cleanup() {
     if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
         kill -KILL "$game_pid" 2>/dev/null
     fi
+    [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
@@ -323,16 +331,19 @@ measure_window() {
     scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
     place 640 480
 }
-# Asks for a window of W x H and measures it once the window system has
-# given it that size (up to 10 seconds), so a busy machine only waits longer.
-resize_window() { # W H
-    xdotool windowsize "$wid" "$1" "$2"
+# Waits up to 10 s for the window system to give the window the size
+# W x H, and measures it: a busy machine only waits longer.
+wait_for_size() { # W H
     for _ in $(seq 100); do
         measure_window
         [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
         sleep 0.1
     done
     return 1
+}
+resize_window() { # W H
+    xdotool windowsize "$wid" "$1" "$2"
+    wait_for_size "$1" "$2"
 }
 place() { # PW PH
     local shown_h=$(($2 <= 240 ? 2 * $2 : $2))
@@ -771,6 +782,60 @@ if wait_for_cell_colour pause-creation 2 5 8 16 640 400 55FFFF 15; then
     fi
 else
     fail "no creation screen on the 4-colour path"
+fi
+
+# === Run 9: Alt+Enter under a window manager, to the full screen and back ===
+# The window manager carries out the full-screen request: the window covers
+# the 1920x1080 screen, the picture its largest 4:3 area between black
+# bars, and the second Alt+Enter gives back the window as it was.
+openbox --sm-disable --startup "touch '$work/wm-started'" >"$work/wm.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+    [ -e "$work/wm-started" ] && break
+    sleep 0.1
+done
+alt_enter() {
+    xdotool windowactivate --sync "$wid" 2>/dev/null
+    xdotool key alt+Return
+}
+if [ ! -e "$work/wm-started" ]; then
+    fail "openbox did not start: $(cat "$work/wm.log")"
+else
+    start_question full
+    if wait_for_size 1280 960 && wait_for_still full-window 10; then
+        cp "$shot" "$work/full-window.png"
+        alt_enter
+        if wait_for_size 1920 1080 && wait_for_still full-screen 10; then
+            pass "Alt+Enter: the window covers the 1920x1080 screen"
+            place 640 400
+            bars=$(convert "$shot" \( +clone -crop "${area_x}x1080+0+0" \) \
+                \( -clone 0 -crop "$((1920 - area_x - area_w))x1080+$((area_x + area_w))+0" \) \
+                -delete 0 -append -format %c histogram:info:- | grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' ')
+            if [ "${area_w}x${area_h}+$area_x" = "1440x1080+240" ] && [ "$bars" = "#000000 " ]; then
+                pass "the picture fills the 4:3 area 1440x1080 between black bars"
+            else
+                fail "the picture's area is ${area_w}x${area_h}+$area_x, the bars show $bars ($shot)"
+            fi
+            expect_cell 1 1 8 16 640 400 AAAAAA "at the full screen the question"
+            alt_enter
+            if wait_for_size 1280 960 && wait_for_still full-back 10; then
+                differing=$(differing_pixels "$work/full-window.png" "$shot")
+                if [ "$differing" = 0 ]; then
+                    pass "Alt+Enter again: the window is back, pixel for pixel as it was"
+                else
+                    fail "back in the window, the picture differs from before in $differing pixels ($shot)"
+                fi
+            else
+                fail "the second Alt+Enter did not give back the 1280x960 window (${WIDTH}x${HEIGHT})"
+            fi
+        else
+            fail "Alt+Enter did not take the window to the full screen (${WIDTH}x${HEIGHT})"
+        fi
+    else
+        fail "the window under openbox did not settle at 1280x960 (${WIDTH}x${HEIGHT})"
+    fi
+    kill -TERM "$game_pid"
+    expect_quiet_quit "SIGTERM after the full screen" 143
 fi
 
 echo "screenshots in $shots"
