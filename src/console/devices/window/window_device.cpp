@@ -14,17 +14,18 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace rqpa {
 namespace {
 
 constexpr const char* kTitle = "RQPA";
 
-// How long a closing window waits for messages still on their way to it.
-constexpr int kClosingTurns = 5;
-constexpr Uint32 kClosingTurnMs = 10;
+// The short turns in which the window takes the messages still on their
+// way to it: before it closes, and after it asks for a new size.
+constexpr int kSettlingTurns = 5;
+constexpr Uint32 kSettlingTurnMs = 10;
 
 // The status of a run the player interrupts, as a shell reports SIGINT.
 constexpr int kInterrupted = 128 + SIGINT;
@@ -399,9 +400,9 @@ void WindowDevice::resize(int width, int height)
 {
     SDL_SetWindowSize(window_.get(), width, height);
     // The window takes its new size once the window system says so.
-    for (int turn = 0; turn < kClosingTurns && outputSize() != std::pair{width, height}; ++turn) {
+    for (int turn = 0; turn < kSettlingTurns && outputSize() != std::pair{width, height}; ++turn) {
         SDL_PumpEvents();
-        SDL_Delay(kClosingTurnMs);
+        SDL_Delay(kSettlingTurnMs);
     }
     redraw();
 }
@@ -569,9 +570,9 @@ void WindowDevice::closeWindow()
         // and Xlib ends the process over it: hide the window and give the
         // message time to arrive first.
         SDL_HideWindow(window_.get());
-        for (int turn = 0; turn < kClosingTurns; ++turn) {
+        for (int turn = 0; turn < kSettlingTurns; ++turn) {
             SDL_PumpEvents();
-            SDL_Delay(kClosingTurnMs);
+            SDL_Delay(kSettlingTurnMs);
         }
     }
     step_.reset();
