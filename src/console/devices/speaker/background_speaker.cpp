@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 namespace rqpa {
@@ -101,7 +102,17 @@ void BackgroundSpeaker::open()
         return;
     }
     const BlockedSignals blocked; // for this thread and every one it starts
-    thread_ = std::thread([state = state_, open = std::move(opener_)] { state->run(open); });
+    try {
+        thread_ = std::thread([state = state_, open = std::move(opener_)] { state->run(open); });
+    } catch (const std::system_error&) {
+        // No thread to be had (the system's limit on them is reached): the
+        // game plays on in silence, as with no sound card.
+        opener_ = nullptr;
+        const std::lock_guard lock(state_->mutex);
+        state_->done = true;
+        state_->pending.clear();
+        state_->pendingLength = {};
+    }
 }
 
 void BackgroundSpeaker::play(std::span<const Note> notes)

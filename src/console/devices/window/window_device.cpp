@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -148,16 +149,22 @@ WindowDevice::SignalWatch::SignalWatch()
     // replacement short in another thread.
     signals_ = sentEndingSignalSet();
     pthread_sigmask(SIG_BLOCK, &signals_, &previousMask_);
-    watcher_ = std::thread([this] {
-        int signal = 0;
-        while (sigwait(&signals_, &signal) == 0 && !stopping_) {
-            int none = 0;
-            caught_.compare_exchange_strong(none, signal);
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit); // wakes a waiting SDL_WaitEvent
-        }
-    });
+    try {
+        watcher_ = std::thread([this] {
+            int signal = 0;
+            while (sigwait(&signals_, &signal) == 0 && !stopping_) {
+                int none = 0;
+                caught_.compare_exchange_strong(none, signal);
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit); // wakes a waiting SDL_WaitEvent
+            }
+        });
+    } catch (const std::system_error& error) {
+        // Without the watch the blocked signals would never end the game.
+        pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+        throw WindowUnavailable(std::string("no thread to watch for signals: ") + error.what());
+    }
 }
 
 WindowDevice::SignalWatch::~SignalWatch() { stop(); }
