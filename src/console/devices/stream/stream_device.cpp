@@ -34,14 +34,24 @@ StreamDevice::StreamDevice(std::FILE* in, std::FILE* out, std::FILE* err) : in_(
 void StreamDevice::writeOut(std::string_view utf8)
 {
     // After the first failure nothing more is written: the run is ending.
-    if (writeError_ == 0 && std::fwrite(utf8.data(), 1, utf8.size(), out_) != utf8.size()) {
+    // errno is cleared first, so a failure that sets none is not told as
+    // whatever an earlier call left there.
+    if (writeError_ != 0) {
+        return;
+    }
+    errno = 0;
+    if (std::fwrite(utf8.data(), 1, utf8.size(), out_) != utf8.size()) {
         writeError_ = errno != 0 ? errno : EIO;
     }
 }
 
 void StreamDevice::flushOut()
 {
-    if (writeError_ == 0 && std::fflush(out_) != 0) {
+    if (writeError_ != 0) {
+        return;
+    }
+    errno = 0;
+    if (std::fflush(out_) != 0) {
         writeError_ = errno != 0 ? errno : EIO;
     }
 }
