@@ -400,9 +400,9 @@ void Console::spend(Duration pacing)
     }
     paceTarget_ += pacing;
     // A frame's worth is counted in paced steps, not read off the clock,
-    // which moves on a little while the game works: four prints would leave
-    // a hair under a frame owed, and the frame would wait for the fifth (50
-    // a second, not 60).
+    // which moves on a little while the game works: four printed lines would
+    // leave a hair under a frame owed, and the frame would wait for the
+    // fifth (50 a second, not 60).
     unpresented_ += pacing;
     if (unpresented_ >= kFrameInterval) {
         waitUntil(paceTarget_);
@@ -415,7 +415,6 @@ void Console::waitUntil(Instant deadline)
     unpresented_ = {};
     while (device_.now() < deadline) {
         device_.waitForInput(deadline);
-        leaveIfAsked();
         pumpKeys();
     }
 }

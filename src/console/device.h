@@ -55,8 +55,8 @@ struct Ending {
 
 // Real devices present paced frames at most this often (about 60 a
 // second), and the console carries pacing shorter than this to the next
-// paced step rather than waiting for it. Four prints in a graphics mode
-// (4 ms each) make it exactly, so each fourth print is a frame.
+// paced step rather than waiting for it. Four printed lines in a graphics
+// mode (4 ms each) make it exactly, so each fourth line is a frame.
 inline constexpr Duration kFrameInterval = std::chrono::milliseconds(16);
 
 class Device {

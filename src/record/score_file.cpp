@@ -61,8 +61,8 @@ bool ScoreFile::update(Console& console, const GameState& state, bool hiddenName
         return false;
     }
 
-    // The console writes a new file beside the old one and renames it over
-    // the old one at the close, so a failed write leaves the old record.
+    // The console replaces the record whole at the close
+    // (console/file_replacement.h), so a failed write leaves the old record.
     console.openForOutput(kScoreFileName);
     console.writeLine(storedForm(state.player.name));
     console.writeLine(storedForm(state.opponent.name));

@@ -26,7 +26,8 @@ public:
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
 
-    // True when standard input and output are both terminals.
+    // True when standard input and output are both terminals and TERM
+    // names one that can place its cursor (set, and not "dumb").
     static bool usable();
 
     // Written inline, below the shell's prompt, until the full screen
