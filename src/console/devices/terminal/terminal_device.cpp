@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -80,10 +81,13 @@ bool applySettings(int fd, int when, const termios& settings)
     return result == 0;
 }
 
-termios settingsOf(int fd, bool& isTerminal)
+// The settings of the terminal at `fd`, or nothing where it is no terminal.
+std::optional<termios> settingsOf(int fd)
 {
     termios settings{};
-    isTerminal = ::tcgetattr(fd, &settings) == 0;
+    if (::tcgetattr(fd, &settings) != 0) {
+        return std::nullopt;
+    }
     return settings;
 }
 
@@ -123,8 +127,9 @@ struct TerminalDevice::Impl {
 
     int in;
     int out;
-    bool isTerminal = false;
-    termios saved{};
+    // The input's settings at the start, where it is a terminal: what the
+    // game gives back.
+    std::optional<termios> saved;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     WakePipe wake;
     // Opened in the background when the full screen begins, just before the
@@ -171,8 +176,8 @@ struct TerminalDevice::Impl {
 };
 
 TerminalDevice::Impl::Impl(int input, int output, SpeakerOpener openSpeaker)
-    : in(input), out(output), saved(settingsOf(input, isTerminal)), speaker(std::move(openSpeaker)),
-      signals(input, output, saved, wake.writeEnd())
+    : in(input), out(output), saved(settingsOf(input)), speaker(std::move(openSpeaker)),
+      signals(input, output, saved.value_or(termios{}), wake.writeEnd())
 {
     readSize();
     enterRaw();
@@ -204,10 +209,10 @@ void TerminalDevice::Impl::writeAll(std::string_view bytes) const
 
 void TerminalDevice::Impl::enterRaw()
 {
-    if (!isTerminal) {
+    if (!saved) {
         return;
     }
-    termios raw = saved;
+    termios raw = *saved;
     // Keys one by one, unechoed; Ctrl-C, Ctrl-Z and Ctrl-S come as bytes;
     // output goes out exactly as written.
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
@@ -227,11 +232,11 @@ void TerminalDevice::Impl::enterRaw()
 void TerminalDevice::Impl::leaveRaw()
 {
     signals.setRaw(false);
-    if (isTerminal) {
+    if (saved) {
         // Keys typed after the game's last question are not the shell's. A
         // terminal that no longer takes settings is gone (a hang-up): there
         // is no one left to give them back to, so a failure is not reported.
-        applySettings(in, TCSAFLUSH, saved);
+        applySettings(in, TCSAFLUSH, *saved);
     }
 }
 
@@ -305,7 +310,7 @@ void TerminalDevice::Impl::handleSignals()
 void TerminalDevice::Impl::suspend()
 {
     flushTranscript();
-    const pid_t group = isTerminal ? ::tcgetpgrp(in) : -1;
+    const pid_t group = saved ? ::tcgetpgrp(in) : -1;
     if (group > 0) {
         ::kill(-group, SIGTSTP);
     } else {
