@@ -3,13 +3,16 @@
 
 #include "console/console.h"
 #include "support/screen_check.h"
+#include "support/scripted_file_calls.h"
 #include "support/test_device.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -463,6 +466,36 @@ TEST_F(FilesTest, MissingFileGivesTheReportInItsLayout)
               std::vector<std::string>{"File not found in module RQPA     at address 0F2A:0430"});
     EXPECT_EQ(screen().mode(), 0) << "the end gives back the start-up mode";
     EXPECT_EQ(screen().rowText(6), "");
+}
+
+// The open that the system refuses, as it may refuse it to any player:
+// the report names the error.
+TEST(FileOpenFaultsTest, AFileThatWillNotOpenIsReportedByItsError)
+{
+    const struct {
+        int error;
+        const char* report;
+    } cases[] = {
+        {EACCES, "Permission denied"},       // a record the player may not read
+        {EMFILE, "Path/File access error"}, // no descriptor left to the game
+    };
+    for (const auto& fault : cases) {
+        TempFolder folder;
+        folder.write("record.rqp", "one\r\n");
+        auto calls = std::make_unique<test::ScriptedFileCalls>();
+        calls->before = [&](const test::ScriptedFileCalls::Call& call) {
+            return call.name == "open" ? test::ScriptedFileCalls::Fault{fault.error} : test::ScriptedFileCalls::Fault{};
+        };
+        const test::ScriptedFileCalls& log = *calls;
+        ConsoleOptions options{folder.path(), nullptr};
+        options.files = std::move(calls);
+        TestDevice device;
+        Console console{device, std::move(options)};
+        EXPECT_EQ(runToEnd([&] { console.openForInput("record.rqp"); }), 1);
+        EXPECT_EQ(log.log, std::vector<std::string>{"open"}) << "the file is opened through the console's file calls";
+        ASSERT_TRUE(device.ending());
+        EXPECT_TRUE(isFatalReport(device.ending()->finalWords[0], fault.report)) << device.ending()->finalWords[0];
+    }
 }
 
 TEST_F(FilesTest, InteractiveReportWaitsForAFreshKey)

@@ -55,7 +55,7 @@ void Console::openForInput(std::string_view name)
     const std::filesystem::path path = folder_ / std::string(name);
     // Without waiting: a FIFO or a device named like the file is refused, not
     // waited on for good.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = files_->open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) {
         fatal(errorOf(errno, ConsoleError::PathFileAccess));
     }
