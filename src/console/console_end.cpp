@@ -9,10 +9,6 @@
 namespace rqpa {
 namespace {
 
-// The start-up display: text mode 0 with 80 columns.
-constexpr int kStartMode = 0;
-constexpr int kStartColumns = 80;
-
 // The report's place: the console's code segment and an offset per error.
 constexpr std::uint16_t kCodeSegment = 0x0F2A;
 
@@ -86,7 +82,7 @@ void Console::leaveIfAsked()
 std::vector<std::string> Console::lastWords() const
 {
     // A run that ends on the text screen leaves its last line readable.
-    if (screen_.mode() != kStartMode || screen_.columns() != kStartColumns) {
+    if (!screen_.inStartMode()) {
         return {};
     }
     const int row = screen_.cursorColumn() == 1 ? screen_.cursorRow() - 1 : screen_.cursorRow();
@@ -108,11 +104,9 @@ void Console::finish(Ending ending)
     ending_ = true;
     file_.reset();
     held_.reset();
-    if (screen_.mode() != kStartMode || screen_.columns() != kStartColumns) {
+    if (!screen_.inStartMode()) {
         settle(Moment::Discard);
-        ModeGeometry start{};
-        geometryOf(kStartMode, kStartColumns, start);
-        screen_.setMode(start, 7);
+        screen_.setStartMode();
     }
     device_.present(screen_, Moment::Discard);
     device_.end(ending);

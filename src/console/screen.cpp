@@ -7,6 +7,11 @@
 namespace rqpa {
 namespace {
 
+// The start-up display: text mode 0 with 80 columns, in light grey.
+constexpr int kStartMode = 0;
+constexpr int kStartColumns = 80;
+constexpr std::uint8_t kStartForeground = 7;
+
 // The one clock of the pixel stamps (see Screen::pixelStamp).
 std::atomic<std::uint64_t> pixelClock{0};
 
@@ -36,10 +41,17 @@ bool geometryOf(int mode, int textColumns, ModeGeometry& out)
 
 Screen::Screen()
 {
-    ModeGeometry start{};
-    geometryOf(0, 80, start);
-    setMode(start, 7);
+    setStartMode();
     inline_ = true;
+}
+
+bool Screen::inStartMode() const { return mode() == kStartMode && columns() == kStartColumns; }
+
+void Screen::setStartMode()
+{
+    ModeGeometry start{};
+    geometryOf(kStartMode, kStartColumns, start);
+    setMode(start, kStartForeground);
 }
 
 const Cell& Screen::cell(int row, int column) const

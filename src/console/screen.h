@@ -51,6 +51,9 @@ public:
     // True until the first clear or mode change: the start-up screen, which a
     // terminal shows inline below its prompt instead of as a full screen.
     bool isInline() const { return inline_; }
+    // Whether the screen is in the start-up display mode, text mode 0 with
+    // 80 columns, inline or not.
+    bool inStartMode() const;
 
     // Changes every time anything on the screen changes; devices compare it.
     std::uint64_t version() const { return version_; }
@@ -86,6 +89,8 @@ public:
     // Switches to `mode` with the given geometry: clears, homes and sets the
     // mode's default foreground. The caller decides whether a switch happens.
     void setMode(const ModeGeometry& geometry, std::uint8_t defaultForeground);
+    // Switches to the start-up display mode, as setMode does, in light grey.
+    void setStartMode();
     void clear();
     void setForeground(std::uint8_t value);
     // Mode 1: background console colour and palette 0 or 1.
