@@ -53,7 +53,8 @@ check "Ctrl-C ends the game with 130" wait_for "STATUS=130" 10
 type_line 'stty -a > after.txt; echo SETTINGS-""SAVED'
 wait_for "SETTINGS-SAVED" 10 >/dev/null
 check "the terminal is as it was" cmp -s "$play/before.txt" "$play/after.txt"
-check "  and nothing was said of the thread" test -z "$(screen | grep -i "thread\|terminate\|abort")"
+# What the C++ runtime and the shell say of a game cut short.
+check "  and nothing was said of the thread" test -z "$(screen | grep "terminate called\|what():\|Aborted\|thread")"
 
 # --- the window ---
 if [ -x "$play/rqpa-window" ] && command -v Xvfb >/dev/null; then
