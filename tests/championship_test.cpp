@@ -160,7 +160,7 @@ TEST(ChampionshipTest, TuneStartsInTheBackgroundOverTheBareFrames)
         ASSERT_EQ(notes.size(), 24u);
         // All of it queued at once, at the very start.
         for (const auto& played : notes) {
-            EXPECT_EQ(played.queuedAt, 0ns);
+            EXPECT_EQ(played.queuedAt, Instant{});
         }
         ASSERT_TRUE(rig.device.atTune.has_value());
         const Screen& screen = *rig.device.atTune;
@@ -195,7 +195,7 @@ TEST(ChampionshipTest, PausesComeBeforeTheKeyWait)
         rig.device.press(Key::Enter);
         EXPECT_EQ(rig.run(), 0);
         ASSERT_TRUE(waitAt.has_value());
-        EXPECT_EQ(*waitAt, (4000 + 5000) * 200us + c.lines * 4ms);
+        EXPECT_EQ(*waitAt, Instant{(4000 + 5000) * 200us + c.lines * 4ms});
         EXPECT_EQ(rig.device.keysLeft(), 0u);
     }
 }

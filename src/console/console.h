@@ -215,7 +215,7 @@ private:
     Instant paceTarget_{};
     Duration unpresented_{}; // pacing spent since the screen was last presented
     Instant speakerFreeAt_{};
-    Instant shownAt_ = Instant::min() / 2; // the last time line input showed the screen
+    Instant shownAt_{Duration::min() / 2}; // the last time line input showed the screen: long ago
     std::unique_ptr<FileCalls> files_;
     std::unique_ptr<OpenFile> file_;
     std::unique_ptr<HeldFile> held_;

@@ -9,10 +9,13 @@
 namespace rqpa {
 
 using Duration = std::chrono::nanoseconds;
-// A point on the device's clock: the time since the device started. Real
-// devices run it from a steady clock; the stream and test devices run it
-// virtually, so their waits take no real time.
-using Instant = std::chrono::nanoseconds;
+// The device's clock, which starts when the device does. Real devices run
+// it from a steady clock; the stream and test devices run it virtually, so
+// their waits take no real time. Only a name: the devices tell its time.
+struct DeviceClock;
+// A point on the device's clock. Apart from Duration, so that a deadline
+// and a length cannot be taken for one another.
+using Instant = std::chrono::time_point<DeviceClock, Duration>;
 
 // One sound of the speaker: `frequency` Hz (0 is a rest) for `sounding`,
 // then silence for the rest of `length`.

@@ -9,10 +9,19 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace rqpa {
+
+// A point on the device's clock as a failed check shows it: the time since
+// the device started.
+inline void PrintTo(Instant at, std::ostream* out) { *out << at.time_since_epoch().count() << " ns"; }
+
+} // namespace rqpa
 
 namespace rqpa::test {
 

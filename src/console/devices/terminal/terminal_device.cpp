@@ -155,10 +155,10 @@ struct TerminalDevice::Impl {
     FrameWriter writer{style};
     TerminalFrame frame;
     bool framePending = false;
-    Instant lastFrameAt = -1h;
+    Instant lastFrameAt{-1h};
 
     // The game's time stands still while it is stopped.
-    Instant now() const { return std::chrono::steady_clock::now() - start - signals.stoppedTime(); }
+    Instant now() const { return Instant{std::chrono::steady_clock::now() - start - signals.stoppedTime()}; }
     void writeAll(std::string_view bytes) const;
     void enterRaw();
     void leaveRaw();

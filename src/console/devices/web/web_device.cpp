@@ -160,7 +160,8 @@ void WebDevice::awaitRecord()
 
 Instant WebDevice::now()
 {
-    return std::chrono::duration_cast<Instant>(std::chrono::duration<double, std::milli>(emscripten_get_now()));
+    const std::chrono::duration<double, std::milli> sinceStart(emscripten_get_now());
+    return Instant{std::chrono::duration_cast<Duration>(sinceStart)};
 }
 
 LocalTime WebDevice::localTime()

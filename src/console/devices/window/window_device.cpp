@@ -246,7 +246,7 @@ WindowDevice::~WindowDevice()
     signalWatch_.stop();
 }
 
-Instant WindowDevice::now() { return std::chrono::steady_clock::now() - start_; }
+Instant WindowDevice::now() { return Instant{std::chrono::steady_clock::now() - start_}; }
 
 void WindowDevice::play(std::span<const Note> notes) { speaker_->play(notes); }
 
