@@ -91,7 +91,9 @@ else
     wait "$no_display_pid"
     status=$?
     elapsed_ms=$((($(date +%s%N) - started) / 1000000))
-    if [ "$status" = 1 ] && [ "$elapsed_ms" -lt 1000 ]; then
+    # Well under the 5 s it is given: a game would be waiting for good. A
+    # busy machine starting all the tests at once takes up to a second.
+    if [ "$status" = 1 ] && [ "$elapsed_ms" -lt 3000 ]; then
         pass "without a display the game ends with status 1 in $elapsed_ms ms"
     else
         fail "without a display the game ended with status $status after $elapsed_ms ms"
@@ -564,51 +566,6 @@ else
     pass "the window closes at the end"
 fi
 
-# === Run 2: the 4-colour path, a resize, and quitting ===
-start_game cga
-if ! wait_for_cell_colour 05-question 1 1 8 16 640 400 AAAAAA 10; then
-    fail "no question on the second start"
-fi
-type_line n
-# Mode 1 is 320x200; its start-up colour 3 shows light grey with palette 1.
-if wait_for_cell_colour 06-title-4 17 13 8 8 320 200 AAAAAA 10; then
-    for corner in "1 1" "311 1" "1 191" "311 191" "10 10" "300 10" "10 180" "300 180" "20 20" "290 20" "20 170" \
-        "290 170"; do
-        read -r x y <<<"$corner"
-        expect_corner "$x" "$y" 320 200 AAAAAA "4-colour outline"
-    done
-    expect_corner 0 0 320 200 000000 "outside the outlines:"
-    expect_cell 5 1 8 8 320 200 AAAAAA "the 4-colour title line"
-    expect_cell 8 11 8 8 320 200 AAAAAA "the 4-colour game's name"
-    # The 320x200 picture fills the whole 4:3 window, 4.8 rows a row.
-    place 320 200
-    if [ "$area_x,$area_y,$area_w,$area_h" = "0,0,$WIDTH,$HEIGHT" ] && [ $((WIDTH * 3)) = $((HEIGHT * 4)) ]; then
-        pass "the 4-colour title fills the 4:3 window with no bars"
-    else
-        fail "the 4-colour title's area $area_x,$area_y ${area_w}x$area_h in a ${WIDTH}x$HEIGHT window"
-    fi
-    measure outlines "$shot" "$area_x" "$area_y" "$area_w" "$area_h"
-
-    # A window resized to another shape: the picture fills the largest 4:3
-    # area, centred, between bars.
-    resize_window 1000 600
-    wait_for_lit 07-title-4-resized 1 1 320 200 10
-    if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 600 ]; then
-        expect_lit 1 1 320 200 "after the resize, the outer outline's corner"
-        expect_lit 311 191 320 200 "after the resize, the outer outline's corner"
-        bar=$(convert "$shot" -format "%[hex:p{$((area_x / 2)),300}]" info:)
-        if [ "$bar" = 000000 ] && [ "$area_x" -gt 0 ]; then
-            pass "black bars beside the picture after the resize"
-        else
-            fail "no black bar left of the picture after the resize ($bar)"
-        fi
-    else
-        fail "the window did not take the size 1000x600 (${WIDTH}x${HEIGHT})"
-    fi
-else
-    fail "the 4-colour title did not appear"
-fi
-
 # A run that is left without an end of its own: nothing is written, the
 # record stays as it was and no file is left behind. The status is 0 for
 # the close button, 128 + the signal for a signal (130 for Ctrl-C).
@@ -643,8 +600,62 @@ close_window() { # HOW
     fi
 }
 
-# Closed during the title tune.
-close_window "closing the window during the title tune"
+# === Run 2: the 4-colour path, a resize, and quitting ===
+start_game cga
+if ! wait_for_cell_colour 05-question 1 1 8 16 640 400 AAAAAA 10; then
+    fail "no question on the second start"
+fi
+type_line n
+# Mode 1 is 320x200; its start-up colour 3 shows light grey with palette 1.
+# The title stands for its 7.5 s tune: the screenshots of it come first,
+# before the window is resized and then closed during the tune; the checks
+# read them afterwards, however long a busy machine takes over them.
+if wait_for_cell_colour 06-title-4 17 13 8 8 320 200 AAAAAA 10; then
+    title_shot=$shot title_w=$WIDTH title_h=$HEIGHT
+    # A window resized to another shape: the picture fills the largest 4:3
+    # area, centred, between bars.
+    resize_window 1000 600
+    wait_for_lit 07-title-4-resized 1 1 320 200 10
+    resized_shot=$shot resized_w=$WIDTH resized_h=$HEIGHT
+    close_window "closing the window during the title tune"
+
+    shot=$title_shot WIDTH=$title_w HEIGHT=$title_h
+    for corner in "1 1" "311 1" "1 191" "311 191" "10 10" "300 10" "10 180" "300 180" "20 20" "290 20" "20 170" \
+        "290 170"; do
+        read -r x y <<<"$corner"
+        expect_corner "$x" "$y" 320 200 AAAAAA "4-colour outline"
+    done
+    expect_corner 0 0 320 200 000000 "outside the outlines:"
+    expect_cell 5 1 8 8 320 200 AAAAAA "the 4-colour title line"
+    expect_cell 8 11 8 8 320 200 AAAAAA "the 4-colour game's name"
+    # The 320x200 picture fills the whole 4:3 window, 4.8 rows a row.
+    place 320 200
+    if [ "$area_x,$area_y,$area_w,$area_h" = "0,0,$WIDTH,$HEIGHT" ] && [ $((WIDTH * 3)) = $((HEIGHT * 4)) ]; then
+        pass "the 4-colour title fills the 4:3 window with no bars"
+    else
+        fail "the 4-colour title's area $area_x,$area_y ${area_w}x$area_h in a ${WIDTH}x$HEIGHT window"
+    fi
+    measure outlines "$shot" "$area_x" "$area_y" "$area_w" "$area_h"
+
+    shot=$resized_shot WIDTH=$resized_w HEIGHT=$resized_h
+    if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 600 ]; then
+        expect_lit 1 1 320 200 "after the resize, the outer outline's corner"
+        expect_lit 311 191 320 200 "after the resize, the outer outline's corner"
+        place 320 200
+        bar=$(convert "$shot" -format "%[hex:p{$((area_x / 2)),300}]" info:)
+        if [ "$bar" = 000000 ] && [ "$area_x" -gt 0 ]; then
+            pass "black bars beside the picture after the resize"
+        else
+            fail "no black bar left of the picture after the resize ($bar)"
+        fi
+    else
+        fail "the window did not take the size 1000x600 (${WIDTH}x${HEIGHT})"
+    fi
+else
+    fail "the 4-colour title did not appear"
+    close_window "closing the window after the question"
+fi
+
 
 # === Run 2b: the 4-colour title filtered by OpenGL's renderer ===
 render_driver=opengl
@@ -713,24 +724,27 @@ expect_quiet_quit "Ctrl-C in the window" 130
 start_question ctrl-q
 type_line y
 if wait_for_cell_colour ctrl-q-title 16 30 8 16 640 480 FFFFFF 10; then
+    # As in run 2, the screenshots and Ctrl-Q come during the title tune,
+    # and the checks after it.
+    title_shot=$shot
+    resize_window 500 400
+    wait_for_lit ctrl-q-title-small 1 1 640 480 10
+    xdotool key ctrl+q
+    expect_quiet_quit "Ctrl-Q in the window during the title tune" 130
     # At 1280x960 the 16-colour title is pixel-exact: as with square pixels.
-    differing=$(differing_pixels "$shots/02-title-16.png" "$shot")
+    differing=$(differing_pixels "$shots/02-title-16.png" "$title_shot")
     if [ "$differing" = 0 ]; then
         pass "the 16-colour title at 1280x960 is pixel for pixel the square-pixel one"
     else
-        fail "the 16-colour title at 1280x960 differs from the square-pixel one in $differing pixels ($shot)"
+        fail "the 16-colour title at 1280x960 differs from the square-pixel one in $differing pixels ($title_shot)"
     fi
     # Smaller than the picture, the outlines keep every row.
-    resize_window 500 400
-    wait_for_lit ctrl-q-title-small 1 1 640 480 10
     place 640 480
     if [ "$WIDTH" = 500 ] && [ "$HEIGHT" = 400 ]; then
         measure small "$shot" "$area_x" "$area_y" "$area_w" "$area_h"
     else
         fail "the window did not take the size 500x400 (${WIDTH}x${HEIGHT})"
     fi
-    xdotool key ctrl+q
-    expect_quiet_quit "Ctrl-Q in the window during the title tune" 130
 else
     fail "the 16-colour title did not appear before Ctrl-Q"
 fi
