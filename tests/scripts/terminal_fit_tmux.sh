@@ -98,7 +98,7 @@ record_date=$(sed -n 3p "$source/data/highscor.rqp" | tr -d '\r')
 starter_record
 open_shell play
 type_line "stty -a > before.txt"
-tmux_ send-keys -t game C-l
+clear_screen
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10
 check "the question stands inline at 80 x 24" test "$(row 2)" = "Do you have a VGA monitor?"
@@ -123,8 +123,11 @@ check "after fg the title is back" all_shown "RQPA-THE VIDEO GAME" "On $record_d
 wait_for "What is your wrestler's name?" 20 >/dev/null
 title_ended=$(now)
 title_lasted=$(awk -v a="$title_shown" -v b="$title_ended" 'BEGIN { printf "%.1f", b - a }')
+# 7.5 s of play and at least 3 s stopped: 10.5 s, less what a busy machine
+# takes to see the title come. Had the stop counted, the title would have
+# ended at 7.5 s.
 check "3 s stopped do not count: the title stood ${title_lasted} s, 7.5 s of play and the stop" \
-    at_least "$title_lasted" 10.0
+    at_least "$title_lasted" 9.5
 
 check "creation: the introduction row for row" test \
     "$(row 2)|$(row 6)|$(row 8)" = "    This game is based on the Rattle's Quarry Wrestling Federation, a fantasy|through, then you will become Heavyweight Champion!|What is your wrestler's name?"
@@ -207,7 +210,7 @@ check "the report stays readable above the prompt" all_shown "File not found in 
 # --- 4. The terminal's own conventions ---------------------------------------
 starter_record
 open_shell play
-tmux_ send-keys -t game C-l
+clear_screen
 type_line "TERM=dumb $game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "y"
@@ -217,7 +220,7 @@ check "TERM=dumb plays as a stream: the title as lines, no full screen" all_show
 type_line "Ann"
 type_line "30"
 wait_for_prompt 10
-tmux_ send-keys -t game C-l
+clear_screen
 type_line "LC_ALL=C $game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "y"

@@ -55,22 +55,6 @@ last_status() {
     done
     echo "none"
 }
-# The shell's screen once Ctrl-L has cleared it: the prompt alone on the
-# first row, the cursor after it.
-cleared() {
-    [ "$(trow 1)" = "${prompt% }" ] && [ -z "$(screen | sed 1d | tr -d ' \n')" ] &&
-        [ "$(tmux_ display -p -t game '#{cursor_y},#{cursor_x}')" = "0,${#prompt}" ]
-}
-# Clears the shell's screen and waits until it is clear, so that the line
-# typed next starts on the first row.
-clear_screen() {
-    tmux_ send-keys -t game C-l
-    within 5 cleared && return 0
-    fail "Ctrl-L did not leave the prompt alone on a clear screen (cursor at $(tmux_ display -p -t game \
-        '#{cursor_y},#{cursor_x}'))"
-    screen | sed 's/^/  | /'
-    return 1
-}
 # Runs a shell command at the prompt and waits for the prompt to return.
 shell() {
     clear_screen

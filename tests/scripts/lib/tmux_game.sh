@@ -51,3 +51,19 @@ within() {
         sleep 0.1
     done
 }
+# The shell's screen once Ctrl-L has cleared it: the prompt alone on the
+# first row, the cursor after it.
+cleared() {
+    [ "$(screen | sed -n '1s/ *$//p')" = "${prompt% }" ] && [ -z "$(screen | sed 1d | tr -d ' \n')" ] &&
+        [ "$(tmux_ display -p -t game '#{cursor_y},#{cursor_x}')" = "0,${#prompt}" ]
+}
+# Clears the shell's screen and waits until it is clear, so that the line
+# typed next starts on the first row and no screen before it is read.
+clear_screen() {
+    tmux_ send-keys -t game C-l
+    within 5 cleared && return 0
+    fail "Ctrl-L did not leave the prompt alone on a clear screen (cursor at $(tmux_ display -p -t game \
+        '#{cursor_y},#{cursor_x}'))"
+    screen | sed 's/^/  | /'
+    return 1
+}
