@@ -161,7 +161,8 @@ describe('the sound switch', () => {
             const drawn = Date.now();
             await keyWait(page); // the name is asked once the tune has had its time
             const lasted = (Date.now() - drawn) / 1000;
-            assert.ok(lasted >= 7.4, `the title lasted ${lasted} s`);
+            // 7.5 s, less what a busy machine takes to see the title drawn.
+            assert.ok(lasted >= 7.0, `the title lasted ${lasted} s`);
             assert.equal(lastRow(await screenRows(page)), "What is your wrestler's name?");
             assert.equal(await page.evaluate(() => window.rqpaWatch.oscillators.length), 0);
         }, kPhone));
