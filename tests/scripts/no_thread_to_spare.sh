@@ -34,11 +34,7 @@ thread_refused() {
 check "at the limit a new thread is refused" thread_refused
 
 # --- the terminal ---
-tmux_ new-session -d -s game -x 100 -y 40 \
-    "cd '$play' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' bash --norc --noprofile -i" ||
-    { echo "FAILED: tmux opened no session"; exit 1; }
-tmux_ set-option -t game status off >/dev/null
-wait_for "SHELL-PROMPT" 10 >/dev/null
+open_shell "$play" 100 40
 type_line "stty -a > before.txt; $as_nobody ./rqpa"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line y
@@ -46,8 +42,7 @@ check "the title comes without a speaker" wait_for "HIGHEST SCORER" 10
 # The game ends as interrupted, and the shell drops the rest of its line:
 # the status and the settings are asked for on lines of their own.
 tmux_ send-keys -t game C-c
-prompt_back() { [ "$(screen | sed 's/ *$//' | grep -v '^$' | tail -n 1)" = "${prompt% }" ]; }
-check "the shell's prompt comes back" within 10 prompt_back
+check "the shell's prompt comes back" wait_for_prompt 10
 type_line 'echo STATUS=$?'
 check "Ctrl-C ends the game with 130" wait_for "STATUS=130" 10
 type_line 'stty -a > after.txt; echo SETTINGS-""SAVED'

@@ -12,33 +12,12 @@ mkdir "$work/play" "$work/empty"
 # before it writes today's date into the record.
 starter_record() { cp "$source/data/highscor.rqp" "$work/play/"; }
 
-# A shell in folder $1 of the work folder, in a window of 80 x 24.
-open_shell() {
-    tmux_ kill-session -t game 2>/dev/null
-    tmux_ new-session -d -s game -x 80 -y 24 \
-        "cd '$work/$1' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' bash --norc --noprofile -i" \
-        || { echo "FAILED: tmux opened no session"; exit 1; }
-    tmux_ set-option -t game status off >/dev/null
-    wait_for "SHELL-PROMPT" 10 >/dev/null
-}
-
 show_screen() { screen | sed 's/^/  | /'; }
 row() { screen | sed -n "${1}p" | sed 's/ *$//'; }
 # The character at row $1, column $2 (cut counts bytes, not characters).
 at() { local line; line=$(row "$1"); printf '%s' "${line:$(($2 - 1)):1}"; }
 # The last row with something on it, of the screen or of the text on stdin.
 last_of() { sed 's/ *$//' | grep -v '^$' | tail -n 1; }
-last_row() { screen | last_of; }
-wait_for_prompt() {
-    local tries=$(($1 * 10))
-    while ((tries-- > 0)); do
-        [ "$(last_row)" = "${prompt% }" ] && return 0
-        sleep 0.1
-    done
-    echo "  (the shell's prompt did not come back)"
-    show_screen
-    return 1
-}
 # The text as 40-column screens show it: each character and a blank.
 wide() { printf '%s' "$1" | sed 's/./& /g; s/ $//'; }
 # Every text given is on the screen at once, within 5 s: a screen comes a
@@ -96,7 +75,7 @@ record_date=$(sed -n 3p "$source/data/highscor.rqp" | tr -d '\r')
 
 # --- 1. The 16-colour road, with Ctrl-Z held during the title ---------------
 starter_record
-open_shell play
+open_shell "$work/play" 80 24
 type_line "stty -a > before.txt"
 clear_screen
 type_line "$game"
@@ -163,7 +142,7 @@ check "the terminal is as it was" cmp -s "$work/play/before.txt" "$work/play/aft
 
 # --- 2. The 4-colour road ----------------------------------------------------
 starter_record
-open_shell play
+open_shell "$work/play" 80 24
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "n"
@@ -196,7 +175,7 @@ fi
 wait_for_prompt 20
 
 # --- 3. A fatal report at 80 x 24 ---------------------------------------------
-open_shell empty
+open_shell "$work/empty" 80 24
 type_line "$game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null
 type_line "y"
@@ -209,7 +188,7 @@ check "the report stays readable above the prompt" all_shown "File not found in 
 
 # --- 4. The terminal's own conventions ---------------------------------------
 starter_record
-open_shell play
+open_shell "$work/play" 80 24
 clear_screen
 type_line "TERM=dumb $game"
 wait_for "Do you have a VGA monitor?" 10 >/dev/null

@@ -15,10 +15,7 @@ record_name=$(sed -n 1p "$work/highscor.rqp" | tr -d '\r')
 record_opponent=$(sed -n 2p "$work/highscor.rqp" | tr -d '\r')
 record_date=$(sed -n 3p "$work/highscor.rqp" | tr -d '\r')
 
-tmux_ new-session -d -s game -x 100 -y 40 \
-    "cd '$work' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' \
-        SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='$work/heard.raw' bash --norc --noprofile -i"
-tmux_ set-option -t game status off >/dev/null
+open_shell "$work" 100 40 SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE='$work/heard.raw'"
 
 coloured() { tmux_ capture-pane -p -e -t game; }
 # The picture stands centred: its first cell at terminal row top+1, column
@@ -32,17 +29,6 @@ trow() { screen | sed -n "${1}p" | sed 's/ *$//'; }
 row() { local line; line=$(trow $(($1 + top))); printf '%s' "${line:$left}"; }
 # The text of picture row $1 from column $2, $3 characters long.
 cells() { local line; line=$(row "$1"); printf '%s' "${line:$(($2 - 1)):$3}"; }
-# Waits until the last line shown is the shell's prompt again.
-wait_for_prompt() {
-    local tries=$(($1 * 10))
-    while ((tries-- > 0)); do
-        [ "$(screen | grep -v '^$' | tail -n 1)" = "${prompt% }" ] && return 0
-        sleep 0.1
-    done
-    echo "  (the shell's prompt did not come back)"
-    screen | sed 's/^/  | /'
-    return 1
-}
 # The status of the command before, printed at the prompt.
 last_status() {
     type_line 'echo "STATUS=$?"'

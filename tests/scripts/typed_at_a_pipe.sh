@@ -31,13 +31,7 @@ answer() { # command, line, row
 
 for command in "$game | cat" "TERM=dumb $game"; do
     # A pane of its own for each command.
-    tmux_ kill-session -t game 2>/dev/null
-    tmux_ new-session -d -s game -x 80 -y 40 \
-        "cd '$work' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' \
-            SDL_AUDIODRIVER=dummy bash --norc --noprofile -i" \
-        || { echo "FAILED: tmux opened no session"; exit 1; }
-    tmux_ set-option -t game status off >/dev/null
-    wait_row "${prompt% }"
+    open_shell "$work" 80 40 SDL_AUDIODRIVER=dummy
     answer "$command" "$command; echo SHELL-\"\"DONE" "Do you have a VGA monitor?"
     answer "$command" y "What is your wrestler's name?"
     answer "$command" Ann "How many points for Hit Points?"

@@ -67,3 +67,26 @@ clear_screen() {
     screen | sed 's/^/  | /'
     return 1
 }
+# A shell of the test's own in a tmux window of W x H: bash with no profile
+# in FOLDER, with any VAR=value given added to its environment. Returns
+# once its prompt shows.
+open_shell() { # FOLDER W H [VAR=value...]
+    local folder=$1 width=$2 height=$3
+    shift 3
+    tmux_ kill-session -t game 2>/dev/null
+    tmux_ new-session -d -s game -x "$width" -y "$height" \
+        "cd '$folder' && env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LC_ALL=C.UTF-8 TERM=xterm-256color \
+            PS1='$prompt' $* bash --norc --noprofile -i" ||
+        { echo "FAILED: tmux opened no session"; exit 1; }
+    tmux_ set-option -t game status off >/dev/null
+    wait_for_prompt 10
+}
+# Whether the last row with anything on it is the shell's prompt.
+prompt_back() { [ "$(screen | sed 's/ *$//' | grep -v '^$' | tail -n 1)" = "${prompt% }" ]; }
+# Waits up to $1 seconds for the shell's prompt to come back.
+wait_for_prompt() {
+    within "$1" prompt_back && return 0
+    echo "  (the shell's prompt did not come back)"
+    screen | sed 's/^/  | /'
+    return 1
+}
