@@ -641,7 +641,7 @@ if wait_for_cell_colour 06-title-4 17 13 8 8 320 200 AAAAAA 10; then
     if [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 600 ]; then
         expect_lit 1 1 320 200 "after the resize, the outer outline's corner"
         expect_lit 311 191 320 200 "after the resize, the outer outline's corner"
-        place 320 200
+        place 320 200 # the checks above place the picture in a subshell
         bar=$(convert "$shot" -format "%[hex:p{$((area_x / 2)),300}]" info:)
         if [ "$bar" = 000000 ] && [ "$area_x" -gt 0 ]; then
             pass "black bars beside the picture after the resize"
