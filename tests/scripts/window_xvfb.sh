@@ -5,10 +5,11 @@
 # title lines' colours), the creation screen's introduction, the end of a run
 # through the game's own end, the 4-colour title before and after a resize
 # (and that, left to choose, the window draws it with SDL's software renderer
-# rather than the processor's OpenGL), and that closing the window (the message a window manager sends for its
-# close button) during the title tune and during a pause, SIGTERM, SIGINT,
-# and Ctrl-C and Ctrl-Q in the window each end the game at once, writing
-# nothing: status 0 for the close button, 128 + the signal otherwise. Last,
+# rather than the processor's OpenGL), and that closing the window (the
+# message a window manager sends for its close button) during the title tune
+# and during a pause, SIGTERM, SIGINT, and Ctrl-C and Ctrl-Q in the window
+# each end the game at once, writing nothing: status 0 for the close button,
+# 128 + the signal otherwise. Last,
 # under openbox as the window manager, Alt+Enter takes the window to the
 # full screen with the picture at 4:3 between black bars, and back.
 #
