@@ -8,8 +8,10 @@
 //                     itself costs
 //   CtrlCBehindThePaste  the game in a process of its own, 1 MB typed and
 //                     then Ctrl-C: how long after Ctrl-C is typed the game
-//                     has ended (after_ctrl_c_ms), and the whole (paste_ms)
+//                     has ended by SIGINT, as the program ends, the terminal
+//                     given back (after_ctrl_c_ms), and the whole (paste_ms)
 
+#include "app/play.h"
 #include "console/console.h"
 #include "console/devices/terminal/terminal_device.h"
 
@@ -162,13 +164,23 @@ void CtrlCBehindThePaste(benchmark::State& state)
         if (game == 0) {
             ::close(master);
             ::close(ready[0]);
-            rqpa::TerminalDevice device(slave, slave);
-            rqpa::Console console(device);
-            console.clear();
-            console.print("What is your wrestler's name");
-            [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
-            console.inputText("");
-            ::_exit(0); // the answer came before Ctrl-C ended the game
+            // The game's own ending: Ctrl-C ends the run in the console,
+            // the device gives the terminal back, and the process ends as
+            // the run did, by SIGINT. Status 0 is the answer coming first.
+            int status = 0;
+            {
+                rqpa::TerminalDevice device(slave, slave);
+                rqpa::Console console(device);
+                try {
+                    console.clear();
+                    console.print("What is your wrestler's name");
+                    [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
+                    console.inputText("");
+                } catch (const rqpa::ProgramEnd& end) {
+                    status = end.status;
+                }
+            }
+            ::_exit(rqpa::endProcess(status));
         }
         ::close(slave);
         ::close(ready[1]);
@@ -203,7 +215,9 @@ void CtrlCBehindThePaste(benchmark::State& state)
         screen.join();
         ::close(master);
         if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGINT) {
-            state.SkipWithError("Ctrl-C did not end the game");
+            const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                        : "status " + std::to_string(WEXITSTATUS(status));
+            state.SkipWithError(("Ctrl-C did not end the game: it ended by " + how).c_str());
         }
         afterCtrlC = std::chrono::duration<double, std::milli>(ended - typed).count();
         whole = std::chrono::duration<double, std::milli>(ended - pasteStart).count();
