@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rqpa {
@@ -224,15 +226,27 @@ TEST_F(KeysTest, TheDeviceIsToldWhatEachWaitIsFor)
         const char* name;
         std::function<void(Console&)> ask;
         std::string typed; // '\n' for Enter
-        std::vector<Awaited> told;
+        std::vector<std::pair<Awaited, int>> told; // with the highest choice
     };
-    const Awaited none = Awaited::Nothing;
+    const std::pair none{Awaited::Nothing, 0};
+    const std::vector<std::string_view> menu{"1 or 2: Punch", "3: Kick", ""};
+    const auto ask = [](Console& c, const std::vector<std::string_view>& rows, std::string_view prompt) {
+        for (const std::string_view row : rows) {
+            c.printLine(row);
+        }
+        c.inputNumber(prompt);
+    };
     const std::vector<Case> cases = {
-        {"a name", [](Console& c) { c.inputText("Name"); }, "Ann\n", {Awaited::Text, none}},
-        {"a number", [](Console& c) { c.inputNumber("Hit Points"); }, "10\n", {Awaited::Number, none}},
+        {"a name", [](Console& c) { c.inputText("Name"); }, "Ann\n", {{Awaited::Text, 0}, none}},
+        {"yes or no", [](Console& c) { c.inputText("Is this correct"); }, "y\n", {{Awaited::YesNo, 0}, none}},
+        {"a number", [](Console& c) { c.inputNumber("Hit Points"); }, "10\n", {{Awaited::Number, 0}, none}},
         {"a number asked again", [](Console& c) { c.inputNumber("Hit Points"); }, "ten\n10\n",
-         {Awaited::Number, none, Awaited::Number, none}},
-        {"any key", [](Console& c) { c.waitForKey(); }, " ", {Awaited::AnyKey, none}},
+         {{Awaited::Number, 0}, none, {Awaited::Number, 0}, none}},
+        {"a choice", [&](Console& c) { ask(c, menu, "Which"); }, "2\n", {{Awaited::Choice, 3}, none}},
+        // Below its "Redo from start" the question still asks for a choice.
+        {"a choice asked again", [&](Console& c) { ask(c, menu, "Which"); }, "x\n2\n",
+         {{Awaited::Choice, 3}, none, {Awaited::Choice, 3}, none}},
+        {"any key", [](Console& c) { c.waitForKey(); }, " ", {{Awaited::AnyKey, 0}, none}},
         {"a pause takes keys ahead", [](Console& c) { c.idle(10000); }, " ", {}},
         {"a key polled", [](Console& c) { c.pollKey(); }, " ", {}},
     };
@@ -247,10 +261,10 @@ TEST_F(KeysTest, TheDeviceIsToldWhatEachWaitIsFor)
             }
         }
         c.ask(con);
-        std::vector<Awaited> told;
+        std::vector<std::pair<Awaited, int>> told;
         for (const TestDevice::Awaiting& awaiting : local.awaited()) {
-            told.push_back(awaiting.what);
-            if (awaiting.what != none) {
+            told.emplace_back(awaiting.what, awaiting.choices);
+            if (awaiting.what != Awaited::Nothing) {
                 // Told with the question on show, before the wait.
                 ASSERT_GT(awaiting.framesBefore, 0u) << c.name;
                 EXPECT_EQ(local.frames()[awaiting.framesBefore - 1].moment, Moment::Wait) << c.name;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rqpa {
@@ -257,6 +258,37 @@ INSTANTIATE_TEST_SUITE_P(Runs, Ladders,
                          ::testing::Values(Ladder{DisplayKind::Vga16, 0}, Ladder{DisplayKind::Cga4, 0},
                                            Ladder{DisplayKind::Vga16, 1}, Ladder{DisplayKind::Cga4, 3},
                                            Ladder{DisplayKind::Vga16, 6}, Ladder{DisplayKind::Cga4, 6}));
+
+TEST_F(FlowTest, EachQuestionOfTheGameTellsTheDeviceWhatItAsksFor)
+{
+    title(DisplayKind::Vga16);
+    creation("Bob", "10", "y");
+    announcement();
+    wonBout(0);
+    victoryScreen();
+    announcement();
+    lostBout();
+    defeatScreen();
+
+    EXPECT_EQ(run(), 0);
+    // The questions, in order, with the highest number of a choice: the
+    // moves are listed 1 to 17 above "Which move".
+    std::vector<std::pair<Awaited, int>> questions;
+    bool anyKey = false;
+    for (const TestDevice::Awaiting& awaiting : device.awaited()) {
+        anyKey = anyKey || awaiting.what == Awaited::AnyKey;
+        if (awaiting.what != Awaited::Nothing && awaiting.what != Awaited::AnyKey) {
+            questions.emplace_back(awaiting.what, awaiting.choices);
+        }
+    }
+    std::vector<std::pair<Awaited, int>> expected{
+        {Awaited::YesNo, 0}, {Awaited::Text, 0}, {Awaited::Number, 0}, {Awaited::YesNo, 0}};
+    expected.resize(questions.size(), {Awaited::Choice, 17});
+    ASSERT_GT(questions.size(), 4u);
+    EXPECT_EQ(questions, expected);
+    EXPECT_TRUE(anyKey); // the pauses after the moves
+    expectScriptUsed();
+}
 
 TEST_F(FlowTest, DisplayQuestionIsAskedUntilTheAnswerIsExactlyYOrN)
 {

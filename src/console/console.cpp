@@ -3,6 +3,7 @@
 
 #include "console/answer.h"
 #include "console/number_format.h"
+#include "console/question.h"
 
 #include <algorithm>
 #include <array>
@@ -196,9 +197,10 @@ void Console::printNumberLine(float value) { printLine(formatNumber(value)); }
 
 std::string Console::inputText(std::string_view prompt)
 {
+    const AskedFor asked = askedForText(prompt);
     for (;;) {
         print(std::string(prompt) + "? ");
-        const TextAnswer answer = parseTextAnswer(readAnswerLine(Awaited::Text));
+        const TextAnswer answer = parseTextAnswer(readAnswerLine(asked));
         if (const auto* text = std::get_if<std::string>(&answer)) {
             return *text;
         }
@@ -208,9 +210,15 @@ std::string Console::inputText(std::string_view prompt)
 
 float Console::inputNumber(std::string_view prompt)
 {
+    // Asked again after "Redo from start", the question asks for what it
+    // asked the first time, wherever its list now stands.
+    std::optional<AskedFor> asked;
     for (;;) {
         print(std::string(prompt) + "? ");
-        const NumberAnswer answer = parseNumberAnswer(readAnswerLine(Awaited::Number));
+        if (!asked) {
+            asked = askedForNumber(screen_, screen_.cursorRow());
+        }
+        const NumberAnswer answer = parseNumberAnswer(readAnswerLine(*asked));
         if (const auto* number = std::get_if<float>(&answer)) {
             return *number;
         }
@@ -218,16 +226,16 @@ float Console::inputNumber(std::string_view prompt)
     }
 }
 
-std::string Console::readAnswerLine(Awaited what)
+std::string Console::readAnswerLine(AskedFor asked)
 {
     std::string line;
     for (bool first = true;; first = false) {
         // The question shows before its first key; the rest come in bulk.
-        const Key key = first ? nextKey(what) : nextKeyOfLine(false);
+        const Key key = first ? nextKey(asked) : nextKeyOfLine(false);
         if (key == Key::Enter) {
             screen_.lineEnd();
             transcribeEcho("\n");
-            device_.awaiting(Awaited::Nothing);
+            device_.awaiting(Awaited::Nothing, 0);
             return line;
         }
         if (key == Key::Backspace) {
@@ -291,10 +299,10 @@ bool Console::blockForInput()
     return more;
 }
 
-Key Console::nextKey(Awaited what)
+Key Console::nextKey(AskedFor asked)
 {
     settle(Moment::Wait);
-    device_.awaiting(what);
+    device_.awaiting(asked.what, asked.choices);
     shownAt_ = device_.now();
     return nextKeyOfLine(true);
 }
@@ -330,8 +338,8 @@ void Console::show(Moment moment)
 
 Key Console::waitForKey()
 {
-    const Key key = nextKey(Awaited::AnyKey);
-    device_.awaiting(Awaited::Nothing);
+    const Key key = nextKey({Awaited::AnyKey, 0});
+    device_.awaiting(Awaited::Nothing, 0);
     if (device_.linesAsKeys()) {
         // A pause takes the whole line the key came in.
         for (Key rest = key; rest != Key::Enter;) {

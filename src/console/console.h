@@ -7,6 +7,7 @@
 // Where each of its rules lives:
 //   screen.h          modes, cells, pixels, the print, wrap and scroll rules
 //   answer.h          the answer rules of line input ("Redo from start")
+//   question.h        what a question asks for, as the device is told it
 //   number_format.h   how numbers print
 //   draw_language.h   the drawing string      music_language.h  the music
 //   text_file.h       fields of sequential files; console_files.cpp opens
@@ -35,6 +36,8 @@
 #include <string_view>
 
 namespace rqpa {
+
+struct AskedFor;
 
 // The fatal errors of the console services, each with its report message.
 enum class ConsoleError {
@@ -178,10 +181,10 @@ private:
     struct HeldFile;
 
     void releaseFile();
-    std::string readAnswerLine(Awaited what);
-    // The next key, blocking until one comes, with the device told `what`
-    // the key is for; the run ends if none ever will.
-    Key nextKey(Awaited what);
+    std::string readAnswerLine(AskedFor asked);
+    // The next key, blocking until one comes, with the device told what
+    // the key is `asked` for; the run ends if none ever will.
+    Key nextKey(AskedFor asked);
     // The next key of a line being typed; `shown` when the screen is on show
     // as it is.
     Key nextKeyOfLine(bool shown);

@@ -49,13 +49,13 @@ void Console::fatal(ConsoleError error)
         pumpKeys();
         typeAhead_.clear();
         settle(Moment::Wait);
-        device_.awaiting(Awaited::AnyKey);
+        device_.awaiting(Awaited::AnyKey, 0);
         while (!pollKey()) {
             if (!blockForInput()) {
                 break;
             }
         }
-        device_.awaiting(Awaited::Nothing);
+        device_.awaiting(Awaited::Nothing, 0);
         printLine();
     }
     finish(Ending{1, {report}, {}});

@@ -31,12 +31,16 @@ enum class Moment {
 
 // What the console waits for when it blocks for the player: a device with a
 // keyboard of its own on the screen (a phone's) opens it in the layout the
-// answer needs, and a tap counts as a key where any key will do.
+// answer needs, or shows keys that answer it, and a tap counts as a key
+// where any key will do. The console tells the kind of a question from its
+// words and the screen it is asked on (answer.h).
 enum class Awaited {
     Nothing, // the game runs: no key is asked for (a pause takes keys ahead)
     AnyKey,  // any key goes on ("Press any key", the error report)
-    Text,    // a typed answer in words: a name, yes or no
+    YesNo,   // a typed answer to a question of yes or no ("Is this correct")
+    Text,    // a typed answer in words (a name)
     Number,  // a typed answer that is a number
+    Choice,  // a typed number, one of those listed numbered on the screen
 };
 
 // How the program ends.
@@ -97,10 +101,12 @@ public:
 
     // What the console waits for: told with the screen presented, before
     // the console blocks for a key or the first key of an answer, and told
-    // Nothing once it has the key or the whole answer. Keys arrive the same
-    // way whatever is awaited; a device without a keyboard of its own on the
-    // screen ignores it, as the default does.
-    virtual void awaiting(Awaited) {}
+    // Nothing once it has the key or the whole answer; for a Choice,
+    // `choices` is the highest number listed (the choices are 1 to it), 0
+    // for the other kinds. Keys arrive the same way whatever is awaited; a
+    // device without a keyboard of its own on the screen ignores it, as the
+    // default does.
+    virtual void awaiting(Awaited /*what*/, int /*choices*/) {}
 
     // The status to end the run with once the person at the device has
     // asked to leave the game (closed the window: 0; pressed Ctrl-C: 130),

@@ -39,6 +39,7 @@ public:
     // What the console said it waits for, with the frames presented then.
     struct Awaiting {
         Awaited what;
+        int choices;
         std::size_t framesBefore;
     };
 
@@ -81,7 +82,7 @@ public:
     void present(const Screen& screen, Moment moment) override;
     std::optional<Key> pollKey() override;
     bool waitForInput(std::optional<Instant> deadline) override;
-    void awaiting(Awaited what) override { awaited_.push_back({what, frames_.size()}); }
+    void awaiting(Awaited what, int choices) override { awaited_.push_back({what, choices, frames_.size()}); }
     Instant now() override
     {
         now_ += workTime;

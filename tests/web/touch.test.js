@@ -178,7 +178,7 @@ describe('the sound switch', () => {
             await page.keyboard.press('Enter');
             assert.deepEqual(await soundSwitch(page), { role: 'switch', name: 'Sound', checked: true });
             assert.equal(lastRow(await screenRows(page)), 'Do you have a VGA monitor?');
-            assert.equal(await awaited(page), 'text');
+            assert.equal(await awaited(page), 'yes-no');
         }));
 });
 

@@ -35,18 +35,23 @@ constexpr std::array kNamedKeys{
 };
 
 // What the game waits for, by the page's names: "nothing", "any-key",
-// "text" or "number".
-EM_JS(void, webAwait, (const char* what), { rqpaPage.awaiting(UTF8ToString(what)); });
+// "yes-no", "text", "number" or "choice", and for a choice the highest
+// number listed.
+EM_JS(void, webAwait, (const char* what, int choices), { rqpaPage.awaiting(UTF8ToString(what), choices); });
 
 const char* awaitedName(Awaited what)
 {
     switch (what) {
     case Awaited::AnyKey:
         return "any-key";
+    case Awaited::YesNo:
+        return "yes-no";
     case Awaited::Text:
         return "text";
     case Awaited::Number:
         return "number";
+    case Awaited::Choice:
+        return "choice";
     case Awaited::Nothing:
         break;
     }
@@ -245,7 +250,7 @@ void WebDevice::sleep(std::optional<Duration> longest, bool forInput)
     webWait(longest ? secondsOf(*longest) * 1000.0 : -1.0, forInput ? 1 : 0);
 }
 
-void WebDevice::awaiting(Awaited what) { webAwait(awaitedName(what)); }
+void WebDevice::awaiting(Awaited what, int choices) { webAwait(awaitedName(what), choices); }
 
 void WebDevice::play(std::span<const Note> notes) { speaker_->play(notes); }
 

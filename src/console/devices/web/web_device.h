@@ -44,7 +44,7 @@ public:
     bool waitForInput(std::optional<Instant> deadline) override;
     // Tells the page, which opens the system keyboard in the answer's
     // layout at a tap, or takes the tap as a key.
-    void awaiting(Awaited what) override;
+    void awaiting(Awaited what, int choices) override;
     Instant now() override;
     LocalTime localTime() override;
     void play(std::span<const Note> notes) override;

@@ -17,8 +17,9 @@ var rqpaInput = (() => {
     let canvas = null;
     let typing = null;
     // What the game waits for, as the device tells it: "nothing",
-    // "any-key", "text" or "number".
+    // "any-key", or a typed answer: "yes-no", "text", "number" or "choice".
     let awaited = 'nothing';
+    const typedAnswer = (what) => ['yes-no', 'text', 'number', 'choice'].includes(what);
     // The element's text as the game has been told it: each input event
     // takes back what is gone from it and types what is new.
     let told = [];
@@ -92,7 +93,7 @@ var rqpaInput = (() => {
         if (awaited === 'any-key') {
             awaited = 'nothing'; // a second tap is not the next wait's key
             deliver(' '.codePointAt(0));
-        } else if (awaited === 'text' || awaited === 'number') {
+        } else if (typedAnswer(awaited)) {
             if (document.activeElement === typing) {
                 if (keyboardShown()) {
                     return;
@@ -131,10 +132,10 @@ var rqpaInput = (() => {
         },
 
         awaiting(what) {
-            if (what === 'text' || what === 'number') {
+            if (typedAnswer(what)) {
                 // Numbers in the number layout; words without the
                 // keyboard's corrections, capitals or suggestions.
-                typing.inputMode = what === 'number' ? 'numeric' : 'text';
+                typing.inputMode = what === 'number' || what === 'choice' ? 'numeric' : 'text';
             }
             if (what !== awaited) {
                 emptyTyping();
@@ -146,5 +147,7 @@ var rqpaInput = (() => {
         awaited() {
             return awaited;
         },
+
+        typedAnswer,
     };
 })();

@@ -287,7 +287,7 @@ var rqpaPage = (() => {
 
         awaiting(what) {
             rqpaInput.awaiting(what);
-            if (what === 'text' || what === 'number') {
+            if (rqpaInput.typedAnswer(what)) {
                 rqpaAnnouncer.question();
             }
         },
