@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/devices/speaker/sdl_speaker.h"
+#include "console/devices/terminal/terminal_codes.h"
 #include "console/devices/terminal/terminal_device.h"
 #include "core/game_state.h"
 #include "screens/announcement.h"
@@ -73,8 +74,9 @@ std::size_t countOf(const std::string& text, std::string_view what)
 std::size_t colourCodesIn(const std::string& text)
 {
     std::size_t count = 0;
-    for (auto at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 2)) {
-        std::size_t end = at + 2;
+    const std::string_view csi = rqpa::escape::kCsi;
+    for (auto at = text.find(csi); at != std::string::npos; at = text.find(csi, at + csi.size())) {
+        std::size_t end = at + csi.size();
         while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == ';')) {
             ++end;
         }
@@ -116,7 +118,7 @@ void Announcement(benchmark::State& state)
         const std::string written = contentsOf(output);
         ::close(output);
         state.counters["bytes"] = static_cast<double>(written.size());
-        state.counters["frames"] = static_cast<double>(countOf(written, "\x1b[?2026h"));
+        state.counters["frames"] = static_cast<double>(countOf(written, rqpa::escape::kBeginFrame));
         state.counters["colour_codes"] = static_cast<double>(colourCodesIn(written));
         state.ResumeTiming();
     }

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/devices/speaker/sdl_speaker.h"
+#include "console/devices/terminal/terminal_codes.h"
 #include "console/devices/terminal/terminal_device.h"
 #include "core/game_state.h"
 #include "screens/title.h"
@@ -39,7 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kFullScreen = "\x1b[?1049h";
 // The last words of the title: the record's date line begins with them.
 constexpr std::string_view kLastTitleLine = "On ";
 
@@ -147,7 +147,7 @@ Run oneRun(bool openedBefore)
                 asked = true;
                 [[maybe_unused]] const auto typed = ::write(master, "y\r", 2);
             }
-            const auto full = seen.find(kFullScreen);
+            const auto full = seen.find(rqpa::escape::kFullScreen);
             if (fullScreenAt == Clock::time_point{} && full != std::string::npos) {
                 fullScreenAt = Clock::now();
             }
