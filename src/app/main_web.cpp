@@ -1,18 +1,39 @@
 // The game on a web page: the page loads the program, the program plays one
 // run on the page's canvas and leaves the last screen there.
 
+#include "app/flow.h"
 #include "app/play.h"
+#include "app/web_file_calls.h"
+#include "console/console.h"
 #include "console/devices/web/web_device.h"
 #include "console/devices/web/web_speaker.h"
 
-#include <memory>
+#include <emscripten.h>
 
-int main()
+#include <memory>
+#include <new>
+
+// The run, over the page's device and the page's file calls. It is the one
+// function of the page that catches the run's end (the build's exception
+// setting names it): a C name, which no rename or change of type in the
+// game's code touches, and exported, so that a build where it is missing
+// fails to link.
+extern "C" EMSCRIPTEN_KEEPALIVE int rqpa_page_run()
 {
-    int status = 0;
-    {
-        rqpa::WebDevice device([] { return std::make_unique<rqpa::WebSpeaker>(); });
-        status = rqpa::playGame(device);
+    rqpa::WebDevice device([] { return std::make_unique<rqpa::WebSpeaker>(); });
+    rqpa::Console console(device, rqpa::ConsoleOptions{".", nullptr, std::make_unique<rqpa::WebFileCalls>()});
+    try {
+        rqpa::runGame(console);
+    } catch (const rqpa::ProgramEnd& end) {
+        return end.status;
+    } catch (const std::bad_alloc&) {
+        try {
+            console.fatal(rqpa::ConsoleError::OutOfMemory);
+        } catch (const rqpa::ProgramEnd& end) {
+            return end.status;
+        }
     }
-    return rqpa::endProcess(status);
+    return 1;
 }
+
+int main() { return rqpa::endProcess(rqpa_page_run()); }
