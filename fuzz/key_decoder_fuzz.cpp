@@ -35,11 +35,14 @@ void checkInput(const TerminalInput& input, std::string_view bytes)
         const bool character = code >= 0 && code <= 255;
         const bool madeUp = code >= static_cast<int>(Key::Up) && code <= static_cast<int>(Key::F12);
         require(character || madeUp, "a key is a byte or one of the game's own keys");
-        require(code != 3 && code != 26, "Ctrl-C and Ctrl-Z are requests, not keys");
+        require(code != 3 && code != 26 && code != 28, "Ctrl-C, Ctrl-Z and Ctrl-backslash are requests, not keys");
         break;
     }
     case TerminalInput::Kind::Interrupt:
         require(bytes.find('\x03') != std::string_view::npos, "an interrupt comes from a Ctrl-C");
+        break;
+    case TerminalInput::Kind::Quit:
+        require(bytes.find('\x1c') != std::string_view::npos, "a quit comes from a Ctrl-backslash");
         break;
     case TerminalInput::Kind::Suspend:
         require(bytes.find('\x1a') != std::string_view::npos, "a suspend comes from a Ctrl-Z");

@@ -533,6 +533,37 @@ TEST_F(FilesTest, InteractiveReportWaitsForAFreshKey)
     EXPECT_EQ(device.keysLeft(), 0u);
 }
 
+// Left while the report waits for its key: the report's status, unless a
+// signal (or its key) ends the run, which says so as everywhere.
+TEST(ReportLeftTest, ASignalAtTheReportGivesItsOwnStatus)
+{
+    const struct {
+        const char* how;
+        int leaving;
+        int status;
+    } cases[] = {
+        {"the window closed", 0, 1},
+        {"the transcript not written", 1, 1},
+        {"Ctrl-C", 130, 130},
+        {"Ctrl-\\ or SIGQUIT", 131, 131},
+        {"SIGTERM", 143, 143},
+        {"a real-time signal", 128 + 40, 128 + 40},
+    };
+    for (const auto& leave : cases) {
+        SCOPED_TRACE(leave.how);
+        TempFolder folder;
+        TestDevice device;
+        device.isInteractive = true;
+        device.leaveAt(Instant{1h}, leave.leaving);
+        Console console{device, ConsoleOptions{folder.path(), nullptr}};
+        EXPECT_EQ(runToEnd([&] { console.openForInput("missing.rqp"); }), leave.status);
+        ASSERT_TRUE(device.ending());
+        EXPECT_EQ(device.ending()->status, leave.status);
+        ASSERT_FALSE(device.ending()->finalWords.empty());
+        EXPECT_TRUE(isFatalReport(device.ending()->finalWords[0], "File not found")) << device.ending()->finalWords[0];
+    }
+}
+
 TEST_F(FilesTest, FieldAfterTheEndIsInputPastEndOfFile)
 {
     folder.write("short.rqp", "one\r\n");

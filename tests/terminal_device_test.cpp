@@ -648,6 +648,8 @@ const Scene kScenes[] = {
          c.idle(10'000'000);
      }, true},
     {"at a prompt", [](Console& c) { c.inputText("What is your wrestler's name"); }, false},
+    // "Hit any key to return to system", after a record that is not there.
+    {"at the error report", [](Console& c) { c.openForInput("/nonexistent/folder/of/no/record.rqp"); }, false},
     {"in the ring", [](Console& c) {
          // The paced prints of a graphics screen, frame after frame.
          c.setMode(12);
@@ -678,13 +680,15 @@ void sceneGame(int slave, int ready)
 // How the player or the system ends the game.
 struct Ender {
     const char* name;
-    int signal;   // 0: Ctrl-C typed
-    int status;   // the run's status, or -1: the signal itself ends the process
+    int signal;        // 0: `typed` at the keyboard
+    int status;        // the run's status, or -1: the signal itself ends the process
+    const char* typed; // the key's byte
 };
 
 const Ender kEnders[] = {
-    {"Ctrl-C", 0, 130},         {"SIGINT", SIGINT, 130},  {"SIGTERM", SIGTERM, 143},
-    {"SIGHUP", SIGHUP, 129},    {"SIGQUIT", SIGQUIT, 131}, {"SIGSEGV", SIGSEGV, -1},
+    {"Ctrl-C", 0, 130, "\x03"},     {"Ctrl-\\", 0, 131, "\x1c"},    {"SIGINT", SIGINT, 130, nullptr},
+    {"SIGTERM", SIGTERM, 143, nullptr}, {"SIGHUP", SIGHUP, 129, nullptr}, {"SIGQUIT", SIGQUIT, 131, nullptr},
+    {"SIGUSR1", SIGUSR1, 128 + SIGUSR1, nullptr}, {"SIGSEGV", SIGSEGV, -1, nullptr},
 };
 
 // Every way out, at every kind of wait: the run's status, the terminal
@@ -704,7 +708,7 @@ TEST_F(TerminalDeviceTest, EveryWayOutAtEveryWaitGivesTheTerminalBack)
             OutputReader reader(pty);
             EXPECT_FALSE(pty.restored());
             if (ender.signal == 0) {
-                pty.type("\x03");
+                pty.type(ender.typed);
             } else {
                 ::kill(child, ender.signal);
             }

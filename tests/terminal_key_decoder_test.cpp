@@ -15,6 +15,7 @@ TerminalInput ch(char c) { return key(charKey(static_cast<std::uint8_t>(c))); }
 TerminalInput byteKey(int byte) { return key(charKey(static_cast<std::uint8_t>(byte))); }
 const TerminalInput kInterrupt{TerminalInput::Kind::Interrupt, Key::Enter};
 const TerminalInput kSuspend{TerminalInput::Kind::Suspend, Key::Enter};
+const TerminalInput kQuit{TerminalInput::Kind::Quit, Key::Enter};
 
 std::vector<TerminalInput> drain(KeyDecoder& decoder)
 {
@@ -67,6 +68,7 @@ const std::vector<Case>& keyTable()
         {"\x1b", {key(Key::Escape)}},
         {"\x03", {kInterrupt}},
         {"\x1a", {kSuspend}},
+        {"\x1c", {kQuit}}, // Ctrl-backslash
         {"\x01", {byteKey(1)}}, // Ctrl-A keeps its byte
         {"\x1b[A", {key(Key::Up)}},
         {"\x1b[B", {key(Key::Down)}},
@@ -182,9 +184,10 @@ TEST(TerminalKeyDecoderTest, ALoneEscapeIsEscapeOnlyOnceTheWaitRunsOut)
     EXPECT_FALSE(decoder.incomplete());
 }
 
-TEST(TerminalKeyDecoderTest, CtrlCAndCtrlZAreRequestsInTheirPlace)
+TEST(TerminalKeyDecoderTest, CtrlCCtrlBackslashAndCtrlZAreRequestsInTheirPlace)
 {
     EXPECT_EQ(decodeAll("ab\x03" "c"), (std::vector<TerminalInput>{ch('a'), ch('b'), kInterrupt, ch('c')}));
+    EXPECT_EQ(decodeAll("ab\x1c" "c"), (std::vector<TerminalInput>{ch('a'), ch('b'), kQuit, ch('c')}));
     EXPECT_EQ(decodeAll("\x1a\r"), (std::vector<TerminalInput>{kSuspend, key(Key::Enter)}));
 }
 

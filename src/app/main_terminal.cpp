@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         "It plays full screen in this terminal, with colours and sound, or as plain\n"
         "text when input or output is redirected: each line of input then answers one\n"
         "question or one pause.",
-        "Ctrl-C ends the game at once; Ctrl-Z suspends it."};
+        "Ctrl-C (or Ctrl-\\) ends the game at once; Ctrl-Z suspends it."};
     const auto line = rqpa::readCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), program,
                                             stdout, stderr);
     if (line.status) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <new>
 #include <pthread.h>
+#include <sys/prctl.h>
 
 namespace rqpa {
 
@@ -35,6 +36,9 @@ int endProcess(int status)
         // Its default action, not a handler left over; and not held back
         // in this thread, so that it ends the process here.
         std::signal(signal, SIG_DFL);
+        // The game has ended and given everything back: no core file, as
+        // for SIGQUIT (Ctrl-\), whose default action would leave one.
+        ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
         sigset_t only;
         sigemptyset(&only);
         sigaddset(&only, signal);

@@ -18,9 +18,9 @@ void ignoreFileSizeSignal();
 
 // The last thing every executable does, once its device is gone and the
 // screen given back: a run ended by a signal (128 + its number, 130 for
-// Ctrl-C) ends the process by that signal, so that a shell or a script that
-// started the game learns it was interrupted. Any other status comes back
-// for main to return.
+// Ctrl-C, 131 for Ctrl-\) ends the process by that signal, without a core
+// file, so that a shell or a script that started the game learns it was
+// interrupted. Any other status comes back for main to return.
 int endProcess(int status);
 
 } // namespace rqpa

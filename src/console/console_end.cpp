@@ -11,6 +11,8 @@ namespace {
 
 // The report's place: the console's code segment and an offset per error.
 constexpr std::uint16_t kCodeSegment = 0x0F2A;
+// A status above this is 128 + N: signal N (or its key) ended the run.
+constexpr int kSignalStatus = 128;
 
 } // namespace
 
@@ -71,10 +73,12 @@ void Console::leaveIfAsked()
         return;
     }
     // Nothing more is paced: the screen goes at once. A player who leaves
-    // the error report has seen it; the run still ends as the report does.
+    // the error report has seen it; the run still ends as the report does,
+    // unless a signal ends it (Ctrl-C, Ctrl-\, a kill): 128 + N tells a
+    // supervisor so, as everywhere.
     paceTarget_ = Instant{};
     if (report_) {
-        finish(Ending{1, {*report_}, {}});
+        finish(Ending{*status > kSignalStatus ? *status : 1, {*report_}, {}});
     }
     finish(Ending{*status, {}, {}});
 }

@@ -7,7 +7,9 @@
 # before, and the game has died of the signal it was sent (a small parent
 # tells a death by a signal from an exit with its number). SIGXFSZ, which
 # the game ignores, leaves it playing. Each signal gets a tmux window of its
-# own and all of them play at once.
+# own and all of them play at once. The same at the error report's "Hit any
+# key" wait. Then Ctrl-\ at every kind of wait ends the game as SIGQUIT
+# would, with the terminal as it was and no core file.
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/check.bash"
 build=$(cd "$1" && pwd)
@@ -48,12 +50,24 @@ ignored=$(kill -l XFSZ)
 mkdir "$work/bin"
 ln -s "$game" "$work/bin/rqpa"
 export PATH="$work/bin:$PATH"
-# Runs the game and says how it ended: by a signal, or with a status.
+# Runs the game and says how it ended: by a signal (and whether it left a
+# core file), or with a status. With CORE=1 the game may leave a core file
+# as large as the system allows.
 cat >"$work/bin/ended" <<'EOF2'
 #!/usr/bin/env python3
-import subprocess, sys
-code = subprocess.call(sys.argv[1:])
-print("ENDED-BY-" + ("SIGNAL-%d" % -code if code < 0 else "STATUS-%d" % code))
+import os, resource, subprocess, sys
+def allow_core():
+    if os.environ.get("CORE") == "1":
+        hard = resource.getrlimit(resource.RLIMIT_CORE)[1]
+        resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+        if hard == 0:
+            print("NO-CORE-FILE-CAN-BE-MADE")
+game = subprocess.Popen(sys.argv[1:], preexec_fn=allow_core)
+_, status = os.waitpid(game.pid, 0)
+if os.WIFSIGNALED(status):
+    print("ENDED-BY-SIGNAL-%d%s" % (os.WTERMSIG(status), "-CORE-DUMPED" if os.WCOREDUMP(status) else ""))
+else:
+    print("ENDED-BY-STATUS-%d" % os.WEXITSTATUS(status))
 EOF2
 chmod +x "$work/bin/ended"
 
@@ -70,6 +84,8 @@ for signal in "${signals[@]}" "$ignored"; do
     windows+=("s$signal")
 done
 signal_of() { echo "${1#s}"; }
+# A window as a failure names it: by its signal, or as it is called.
+window_name() { if [[ $1 =~ ^s[0-9]+$ ]]; then echo "SIG$(kill -l "$(signal_of "$1")")"; else echo "$1"; fi; }
 
 # Waits up to $2 seconds until test $1 passes for every window (all play at
 # once); each window that never passes is a failure named by $3.
@@ -85,7 +101,7 @@ wait_all() {
         ((${#pending[@]} > 0)) && sleep 0.2
     done
     for w in "${pending[@]}"; do
-        fail "$what (SIG$(kill -l "$(signal_of "$w")"))"
+        fail "$what ($(window_name "$w"))"
         screen "$w" | grep -v '^$' | tail -n 3 | sed 's/^/  | /'
     done
 }
@@ -105,7 +121,9 @@ at_move_prompt() {
 game_pid() { pgrep -t "$(pane "$1" '#{pane_tty}' | sed 's|^/dev/||')" -x rqpa | head -n 1; }
 
 # Opens a window per signal, each in a folder of its own with the starter
-# record, and starts the game in it below the shell's prompt.
+# record (none for the windows that the pattern $2 names), and starts the
+# game in it below the shell's prompt; $3 goes before the game on the line,
+# which by default keeps the faults from leaving core files.
 start_games() {
     [ -n "$socket" ] && tmux_ kill-server 2>/dev/null
     socket="rqpa-signals-test-$$-$1"
@@ -114,7 +132,8 @@ start_games() {
         local dir
         dir="$work/$1-$(signal_of "$w")"
         mkdir -p "$dir"
-        cp "$source/data/highscor.rqp" "$dir/"
+        # shellcheck disable=SC2053 # $2 is a pattern
+        [[ $w == ${2-} ]] || cp "$source/data/highscor.rqp" "$dir/"
         local shell="cd '$dir' && env -i PATH='$PATH' HOME='$dir' LC_ALL=C.UTF-8 TERM=xterm-256color PS1='$prompt' dash -i"
         if ((first)); then
             tmux_ new-session -d -s game -x 100 -y 40 -n "$w" "$shell"
@@ -127,7 +146,7 @@ start_games() {
     wait_all at_prompt 20 "no shell prompt"
     for w in "${windows[@]}"; do
         # No core files from the faults' signals; the settings to come back to.
-        type_line "$w" "ulimit -c 0; stty -a > before.txt; ended rqpa"
+        type_line "$w" "stty -a > before.txt; ${3-ulimit -c 0; }ended rqpa"
     done
     wait_all asks_display 30 "the game did not start"
 }
@@ -152,6 +171,19 @@ send_signals() {
     sleep 1
     check "$where: SIGXFSZ is ignored, the game plays on" plays_on "$kept" "s$ignored"
     [ -n "$kept" ] && kill -TERM "$kept"
+    given_back "$where" died_of_its_signal
+}
+
+# What window $1's game died of: its signal; SIGXFSZ's was ended by SIGTERM.
+died_of_its_signal() {
+    if [ "$1" = "s$ignored" ]; then kill -l TERM; else signal_of "$1"; fi
+}
+
+# Once every game of the windows has ended, what each player is left with:
+# the alternate screen off, the cursor shown, `stty -a` as before the game,
+# and the game dead of the signal that `$2 WINDOW` names, with no core file.
+given_back() {
+    local where=$1 died_of=$2
     wait_all at_prompt 20 "$where: the shell's prompt did not come back"
     for w in "${windows[@]}"; do
         at_prompt "$w" && type_line "$w" 'stty -a > after.txt; echo SETTINGS-""SAVED'
@@ -159,21 +191,21 @@ send_signals() {
     wait_all settings_saved 20 "$where: the shell did not save the settings"
     local restored=0
     for w in "${windows[@]}"; do
-        local signal bad=""
-        signal=$(signal_of "$w")
+        local died bad=""
+        died=$("$died_of" "$w")
         [ "$(pane "$w" '#{alternate_on}')" = 0 ] || bad+=" the alternate screen is still on;"
         [ "$(pane "$w" '#{cursor_flag}')" = 1 ] || bad+=" the cursor is hidden;"
-        cmp -s "$work/$where-$signal/before.txt" "$work/$where-$signal/after.txt" || bad+=" stty -a differs;"
-        local died=$signal
-        [ "$w" = "s$ignored" ] && died=$(kill -l TERM)
-        shows "$w" "ENDED-BY-SIGNAL-$died" || bad+=" it did not die of the signal;"
+        cmp -s "$work/$where-$(signal_of "$w")/before.txt" "$work/$where-$(signal_of "$w")/after.txt" ||
+            bad+=" stty -a differs;"
+        screen "$w" | grep -qx "ENDED-BY-SIGNAL-$died" ||
+            bad+=" it did not die of SIG$(kill -l "$died") without a core file;"
         if [ -n "$bad" ]; then
-            fail "$where: SIG$(kill -l "$signal"):$bad"
+            fail "$where: $(window_name "$w"):$bad"
         else
             restored=$((restored + 1))
         fi
     done
-    pass "$where: $restored of ${#windows[@]} signals gave the terminal back"
+    pass "$where: $restored of ${#windows[@]} games gave the terminal back"
 }
 
 # --- 1. At the move prompt of a bout --------------------------------------
@@ -202,7 +234,18 @@ done
 wait_all shows_title 30 "no title screen"
 send_signals title
 
-# --- 3. Ctrl-C behind a paste of 1 MB at the name prompt -------------------
+# --- 3. At the error report's wait for a key -------------------------------
+# A folder without a record: the title reports "File not found" and waits
+# for a key, where a signal ends the game as it ends it everywhere.
+start_games report '*'
+for w in "${windows[@]}"; do
+    type_line "$w" y
+done
+reports() { shows "$1" "Hit any key to return to system"; }
+wait_all reports 30 "no error report"
+send_signals report
+
+# --- 4. Ctrl-C behind a paste of 1 MB at the name prompt -------------------
 # The game takes the paste in bulk and sees Ctrl-C as it comes. The time it
 # takes is the benchmark's (bench/terminal_paste_bench.cpp); this allows ten
 # times the second it should take, where a key a frame took 15 s.
@@ -231,5 +274,42 @@ wait_all settings_saved 20 "paste: the shell did not save the settings"
 check "paste: the game ended as Ctrl-C ends it (by SIGINT)" shows paste "ENDED-BY-SIGNAL-$(kill -l INT)"
 check "paste: stty -a reads as before" cmp -s "$dir/before.txt" "$dir/after.txt"
 check "paste: the alternate screen is off" test "$(pane paste '#{alternate_on}')" = 0
+
+# --- 5. Ctrl-\ at every kind of wait ------------------------------------------
+# The terminal's quit key ends the game as SIGQUIT would (a shell reads 131),
+# with the terminal as it was, and leaves no core file however large one may
+# be: the game has ended in order, there is nothing to look into.
+windows=(q-display q-name q-move q-title q-report)
+start_games quit q-report "CORE=1 "
+windows=(q-display)
+wait_all asks_display 1 "quit: no display question"
+for w in q-name q-move; do
+    type_line "$w" n
+done
+type_line q-title y
+type_line q-report y
+windows=(q-report)
+wait_all reports 30 "quit: no error report"
+windows=(q-title)
+wait_all shows_title 30 "quit: no title screen"
+windows=(q-name q-move)
+wait_all asks_name 40 "quit: no creation screen"
+type_line q-move Ann
+type_line q-move 24
+type_line q-move y
+windows=(q-move)
+wait_all at_move_prompt 40 "quit: no move prompt"
+windows=(q-display q-name q-move q-title q-report)
+for w in "${windows[@]}"; do
+    tmux_ send-keys -t "game:$w" "C-\\"
+done
+died_of_quit() { kill -l QUIT; }
+given_back quit died_of_quit
+for w in "${windows[@]}"; do
+    check "quit: $w left no core file" test -z "$(find "$work/quit-$w" -name 'core*')"
+done
+if shows q-display NO-CORE-FILE-CAN-BE-MADE; then
+    echo "skipped: this system's limits allow no core file, so none could be told apart"
+fi
 
 [ "$failures" -eq 0 ]

@@ -12,6 +12,7 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr std::uint8_t kCtrlC = 3;
 constexpr std::uint8_t kCtrlZ = 26;
+constexpr std::uint8_t kCtrlBackslash = 28;
 // Longer than any key's sequence: bytes after ESC that never end are noise.
 constexpr std::size_t kLongestSequence = 32;
 
@@ -131,6 +132,10 @@ std::size_t KeyDecoder::decodeOne(std::string_view in, bool final)
     }
     if (byte == kCtrlC) {
         ready_.push_back({TerminalInput::Kind::Interrupt, Key::Enter});
+        return 1;
+    }
+    if (byte == kCtrlBackslash) {
+        ready_.push_back({TerminalInput::Kind::Quit, Key::Enter});
         return 1;
     }
     if (byte == kCtrlZ) {

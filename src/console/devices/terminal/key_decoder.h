@@ -2,8 +2,8 @@
 // Turns the bytes a terminal sends for typed keys into the game's keys. A
 // terminal sends a key without a character (an arrow, a function key) as an
 // escape sequence, and a character outside ASCII as UTF-8; either may arrive
-// split over several reads. Ctrl-C and Ctrl-Z come as plain bytes too,
-// because the terminal is in raw mode; they are handed back as requests.
+// split over several reads. Ctrl-C, Ctrl-\ and Ctrl-Z come as plain bytes
+// too, because the terminal is in raw mode; they are handed back as requests.
 
 #include "console/key.h"
 
@@ -19,6 +19,7 @@ struct TerminalInput {
     enum class Kind {
         Key,       // a key for the game
         Interrupt, // Ctrl-C: end the game at once
+        Quit,      // Ctrl-\: end the game at once, as the terminal's quit key does
         Suspend,   // Ctrl-Z: stop until the shell continues the game
     };
     Kind kind = Kind::Key;

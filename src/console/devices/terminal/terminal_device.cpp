@@ -39,8 +39,10 @@ constexpr std::size_t kMostKeysInHand = std::size_t{1} << 20;
 // Where the window's size cannot be read: room for every mode.
 constexpr TerminalSize kUnknownSize{30, 80};
 
-// The status of a run ended by Ctrl-C, as a shell reports SIGINT.
+// The statuses of a run ended by Ctrl-C and by Ctrl-\, as a shell reports
+// SIGINT and SIGQUIT.
 constexpr int kInterrupted = 128 + SIGINT;
+constexpr int kQuit = 128 + SIGQUIT;
 
 // A pipe whose both ends close with it.
 struct WakePipe {
@@ -143,7 +145,7 @@ struct TerminalDevice::Impl {
     Instant escapeDeadline{};
     Instant readAheadAt{};
     bool inputClosed = false;
-    bool interrupted = false; // Ctrl-C typed
+    int typedEnd = 0; // the status of Ctrl-C or Ctrl-\ typed, or 0
 
     TerminalSize size = kUnknownSize;
     bool fullScreen = false;
@@ -322,8 +324,8 @@ void TerminalDevice::Impl::suspend()
 
 std::optional<int> TerminalDevice::Impl::leaving() const
 {
-    if (interrupted) {
-        return kInterrupted;
+    if (typedEnd != 0) {
+        return typedEnd;
     }
     if (const int signal = signals.caught(); signal != 0) {
         return 128 + signal;
@@ -339,9 +341,10 @@ void TerminalDevice::Impl::takeDecoded()
             keys.push_back(input->key);
             break;
         case TerminalInput::Kind::Interrupt:
-            // Ctrl-C ends the game as the terminal's own interrupt would:
-            // the keys after it are not the game's any more.
-            interrupted = true;
+        case TerminalInput::Kind::Quit:
+            // Ctrl-C and Ctrl-\ end the game as the terminal's own interrupt
+            // and quit would: the keys after them are not the game's any more.
+            typedEnd = input->kind == TerminalInput::Kind::Quit ? kQuit : kInterrupted;
             keys.clear();
             return;
         case TerminalInput::Kind::Suspend:
