@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -790,37 +791,69 @@ bool ownMountNamespace()
 }
 
 // A real full disk: a tiny memory file system of the child's own, mounted
-// in a mount namespace of its own so that it goes away with the child.
-TEST(RecordFaultsTest, FullDiskKeepsTheOldRecord)
+// in a mount namespace of its own so that it goes away with the child. No
+// new file finds room there, but the old record's own block does: the
+// record is rewritten in place and the run kept, in the game's own folder
+// and through a link from another disk.
+TEST(RecordFaultsTest, FullDiskKeepsTheRun)
 {
-    TempFolder folder;
-    std::vector<std::string> entries;
-    const ChildResult child = inChild([&](const ChildReport& report) {
-        if (!ownMountNamespace()) {
-            report.send("skip", std::string("no mount namespace for a small disk: ") + std::strerror(errno));
-            return kChildSkipped;
+    for (const bool throughALink : {false, true}) {
+        SCOPED_TRACE(throughALink ? "through a link" : "in the game's folder");
+        TempFolder base;
+        const fs::path disk = base.path() / "disk";
+        const fs::path game = throughALink ? base.path() / "game" : disk;
+        fs::create_directory(disk);
+        fs::create_directory(game);
+        if (throughALink) {
+            fs::create_symlink(fs::path("..") / "disk" / std::string(kScoreFileName),
+                               game / std::string(kScoreFileName));
         }
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("rqpa-full", folder.path().c_str(), "tmpfs", 0, "size=16k,mode=0755") != 0) {
-            report.send("skip", std::string("cannot mount a small disk: ") + std::strerror(errno));
-            return kChildSkipped;
+        const ChildResult child = inChild([&](const ChildReport& report) {
+            if (!ownMountNamespace()) {
+                report.send("skip", std::string("no mount namespace for a small disk: ") + std::strerror(errno));
+                return kChildSkipped;
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("rqpa-full", disk.c_str(), "tmpfs", 0, "size=16k,mode=0755") != 0) {
+                report.send("skip", std::string("cannot mount a small disk: ") + std::strerror(errno));
+                return kChildSkipped;
+            }
+            std::ofstream(disk / std::string(kScoreFileName), std::ios::binary) << kLongOldRecord;
+            // Fill the rest of the disk, to the last byte.
+            const int filler = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+            const std::string block(512, 'x');
+            while (::write(filler, block.data(), block.size()) > 0) {
+            }
+            while (::write(filler, block.data(), 1) > 0) {
+            }
+            ::close(filler);
+            const int probe = ::open((disk / "probe").c_str(), O_WRONLY | O_CREAT, 0644);
+            const bool full = probe >= 0 && ::write(probe, "x", 1) < 0 && errno == ENOSPC;
+            ::close(probe);
+            ::unlink((disk / "probe").c_str());
+            report.send("full", full ? "yes" : "no");
+            // The disk goes with the child: it looks at the folders itself.
+            updateAndReport(game, report);
+            report.send("record", readAll(disk / std::string(kScoreFileName)));
+            std::string entries;
+            for (const std::string& name : namesIn(disk)) {
+                entries += name + "\n";
+            }
+            report.send("entries", entries);
+            return 0;
+        });
+        if (const auto why = skipReason(child)) {
+            GTEST_SKIP() << *why;
         }
-        std::ofstream(folder.path() / std::string(kScoreFileName), std::ios::binary) << kLongOldRecord;
-        // Fill the rest of the disk, to the last byte.
-        const int filler = ::open((folder.path() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-        const std::string block(512, 'x');
-        while (::write(filler, block.data(), block.size()) > 0) {
+        ASSERT_TRUE(child.exited) << "the child was killed by signal " << child.signal;
+        EXPECT_EQ(child.value("full"), std::optional<std::string>("yes")) << "the disk was not full";
+        EXPECT_EQ(child.value("status"), std::optional<std::string>("-1")) << child.value("report").value_or("");
+        EXPECT_EQ(child.value("record"), std::optional<std::string>(kNewRecord));
+        EXPECT_EQ(child.value("entries"), std::optional<std::string>("filler\n" + std::string(kScoreFileName) + "\n"));
+        if (throughALink) {
+            EXPECT_TRUE(fs::is_symlink(game / std::string(kScoreFileName)));
         }
-        while (::write(filler, block.data(), 1) > 0) {
-        }
-        ::close(filler);
-        // The disk goes with the child: it looks at the folder itself.
-        return updateAndReport(folder.path(), report, true);
-    });
-    if (const auto why = skipReason(child)) {
-        GTEST_SKIP() << *why;
     }
-    expectDiskFull(child, {"filler", std::string(kScoreFileName)});
 }
 
 // Past the limit a write fails with "Disk full", whichever way the record is
@@ -1031,7 +1064,13 @@ TEST_P(RecordKillTest, LeavesTheOldRecordOrTheNewOne)
             }
         }
         if (left) {
-            // What the kill left goes at the next defeat.
+            // What the kill left goes at the next defeat, once it is old
+            // enough that no game could still be writing it.
+            for (const std::string& name : lookAt(folder).entries) {
+                if (name != kScoreFileName) {
+                    EXPECT_TRUE(test::ageBy(folder / name, std::chrono::hours(1))) << name;
+                }
+            }
             const ChildResult next = inChild([&](const ChildReport& report) {
                 return becomePlayer({}, report) ? updateAndReport(folder, report, true) : kChildSkipped;
             });

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace rqpa {
@@ -101,7 +103,8 @@ struct Rig {
 
 // The order that keeps the record through a power cut: the new record's
 // data reaches the disk before its name does, and the folder after the
-// rename; in place, the space first, then the bytes, the cut and the flush.
+// rename; in place, the space first, then the bytes (the copy past the old
+// end, then the record in place), the cut and the flush.
 // Both only once this game holds the record.
 TEST(RecordWritesTest, CallsComeInTheOrderThatKeepsTheRecord)
 {
@@ -133,12 +136,10 @@ TEST(RecordWritesTest, CallsComeInTheOrderThatKeepsTheRecord)
                 order.push_back(call);
             }
         }
-        std::vector<std::string> expected{"flock file", "pread file", "allocate file", "pwrite file"};
-        if (old.size() > kNewRecord.size()) {
-            expected.push_back("ftruncate file");
-        }
-        expected.push_back("fsync file");
-        EXPECT_EQ(order, expected);
+        EXPECT_EQ(order, (std::vector<std::string>{"flock file", "pread file", "allocate file", "pwrite file",
+                                                   "ftruncate file", "fsync file"}));
+        // The copy goes past the old end before the record goes in place.
+        EXPECT_EQ(std::count(rig.calls->log.begin(), rig.calls->log.end(), "pwrite file"), 2);
     }
 }
 
@@ -172,6 +173,13 @@ bool isWriteCall(const std::string& name)
 bool newRecordStands(Way way, const std::string& call)
 {
     return way == Way::InPlace ? call == "ftruncate file" || call == "fsync file" : call == "fsync folder";
+}
+
+// A new file that finds no room before its rename gives the record to the
+// old file's own blocks, rewritten in place.
+bool keptInPlace(Way way, const FaultKind& kind, const std::string& call)
+{
+    return way == Way::Atomic && (kind.error == ENOSPC || kind.error == EDQUOT) && call != "fsync folder";
 }
 
 TEST(RecordWritesTest, AFailureAtEveryCallLeavesOneWholeRecordAndTheMatchingReport)
@@ -217,7 +225,10 @@ TEST(RecordWritesTest, AFailureAtEveryCallLeavesOneWholeRecordAndTheMatchingRepo
                                                     << " (write call " << faulted << ")");
                     faultedCalls.push_back(call);
                     const std::string stored = rig.stored();
-                    if (newRecordStands(way, call)) {
+                    if (keptInPlace(way, kind, call)) {
+                        EXPECT_EQ(stored, kNewRecord);
+                        EXPECT_EQ(status, -1) << rig.report();
+                    } else if (newRecordStands(way, call)) {
                         // A cut that fails leaves old bytes after the new
                         // record, where no field is read.
                         if (call == "ftruncate file") {
@@ -226,8 +237,9 @@ TEST(RecordWritesTest, AFailureAtEveryCallLeavesOneWholeRecordAndTheMatchingRepo
                             EXPECT_EQ(stored, kNewRecord);
                         }
                         if (way == Way::InPlace && call == "fsync file") {
+                            // Not known to be on the disk: reported by its cause.
                             EXPECT_EQ(status, 1);
-                            EXPECT_TRUE(test::isFatalReport(rig.report(), "Device I/O error")) << rig.report();
+                            EXPECT_TRUE(test::isFatalReport(rig.report(), kind.report)) << rig.report();
                         } else {
                             EXPECT_EQ(status, -1) << rig.report();
                         }
@@ -323,64 +335,240 @@ std::string leftByAKill(const fs::path& folder)
     return {};
 }
 
-TEST(RecordWritesTest, WhatAKilledGameLeftGoesAtTheNextDefeat)
+// Sets the times of `path` back, as the test's precondition.
+void ageBy(const fs::path& path, std::chrono::seconds age) { ASSERT_TRUE(test::ageBy(path, age)) << path; }
+
+constexpr std::chrono::seconds kAnHourAgo{3600};
+
+// What stands beside the record when a game ends.
+enum class Neighbour {
+    File,       // a regular file of the player's
+    Folder,
+    Link,       // a link to a file of the player's
+    SecondName, // a second name of a file of the player's
+    Anothers,   // a regular file of another user's (root only can make it)
+};
+
+struct NeighbourCase {
+    const char* name;
+    Neighbour kind;
+    bool old; // untouched for an hour
+    bool goes;
+};
+
+// The game's own new files are ".highscor.rqp.rqpa-new-" and six letters;
+// of all the files beside the record, only those of the player's that a
+// killed game left long ago go.
+const NeighbourCase kNeighbours[] = {
+    {".highscor.rqp.backup", Neighbour::File, true, false},
+    {".highscor.rqp.2026v1", Neighbour::File, true, false},
+    {".highscor.rqp.ABCDEF", Neighbour::File, true, false},
+    {".highscor.rqp.rqpa-new-Stale1", Neighbour::File, true, true},
+    {".highscor.rqp.rqpa-new-Fresh1", Neighbour::File, false, false}, // a running game's
+    {".highscor.rqp.rqpa-new-Link01", Neighbour::Link, true, false},
+    {".highscor.rqp.rqpa-new-Named2", Neighbour::SecondName, true, false},
+    {".highscor.rqp.rqpa-new-Folder", Neighbour::Folder, true, false},
+    {".highscor.rqp.rqpa-new-Theirs", Neighbour::Anothers, true, false},
+    {".highscor.rqp.rqpa-new-ABCDEFG", Neighbour::File, true, false},
+    {".highscor.rqp.rqpa-new-AB-DEF", Neighbour::File, true, false},
+    {"highscor.rqp.rqpa-new-ABCDEF", Neighbour::File, true, false},
+    {".other.rqp.rqpa-new-ABCDEF", Neighbour::File, true, false},
+};
+
+TEST(RecordWritesTest, OnlyTheGamesOwnStaleNewFilesGo)
 {
     Rig rig(Way::Atomic, kLongOldRecord);
-    const std::string left = leftByAKill(rig.folder.path());
-    ASSERT_TRUE(left.starts_with("." + kRecordName + ".") && left.size() == kRecordName.size() + 8) << left;
+    const fs::path folder = rig.folder.path();
+    const std::string left = leftByAKill(folder);
+    ASSERT_TRUE(left.starts_with("." + kRecordName + ".rqpa-new-") && left.size() == kRecordName.size() + 17)
+        << left;
     EXPECT_EQ(rig.stored(), kLongOldRecord);
-    // Names of other patterns, and what is no file, stay.
-    const std::vector<std::string> others{"." + kRecordName + ".bak",  "." + kRecordName + ".ABCDEFG",
-                                          "." + kRecordName + ".AB-DEF", kRecordName + ".ABCDEF",
-                                          ".other.rqp.ABCDEF",          "." + kRecordName + ".Folder"};
-    for (const std::string& name : others) {
-        if (name.ends_with("Folder")) {
-            fs::create_directory(rig.folder.path() / name);
-        } else {
-            rig.folder.write(name, "kept");
+    ageBy(folder / left, kAnHourAgo);
+    rig.folder.write("players-file.txt", "kept");
+    std::vector<std::string> expected{kRecordName, "players-file.txt"};
+    for (const NeighbourCase& neighbour : kNeighbours) {
+        const fs::path path = folder / neighbour.name;
+        switch (neighbour.kind) {
+        case Neighbour::File:
+        case Neighbour::Anothers:
+            rig.folder.write(neighbour.name, "kept");
+            break;
+        case Neighbour::Folder:
+            fs::create_directory(path);
+            break;
+        case Neighbour::Link:
+            fs::create_symlink("players-file.txt", path);
+            break;
+        case Neighbour::SecondName:
+            fs::create_hard_link(folder / "players-file.txt", path);
+            break;
+        }
+        if (neighbour.kind == Neighbour::Anothers && ::lchown(path.c_str(), 4242, 4242) != 0) {
+            fs::remove(path); // only root can give a file away
+            continue;
+        }
+        if (neighbour.old) {
+            ageBy(path, kAnHourAgo);
+        }
+        if (!neighbour.goes) {
+            expected.push_back(neighbour.name);
         }
     }
+    std::sort(expected.begin(), expected.end());
+
     ASSERT_EQ(rig.update(), -1) << rig.report();
     EXPECT_EQ(rig.stored(), kNewRecord);
-    std::vector<std::string> expected = others;
-    expected.push_back(kRecordName);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(namesIn(rig.folder.path()), expected);
+    EXPECT_EQ(namesIn(folder), expected);
+    EXPECT_EQ(rig.folder.read("players-file.txt"), "kept");
 }
 
-// While another game holds the record, its new file is its own: a game that
-// waits for the hold in vain reports it, and changes nothing; once the hold
-// is gone, the file is a killed game's and goes.
+// Where the file system has no locks, no game holds the record, so none
+// may take another's new file for a killed game's: no sweep runs. Nor is
+// there an unnamed file: each game's new file has a name from the start.
+// One game alone keeps its run and leaves what it found; two that end
+// together, one writing its new file while the other does it all, both
+// keep their runs, the later rename standing.
+TEST(RecordWritesTest, WithoutLocksNoGameSweeps)
+{
+    const auto withoutLocks = [](Rig& rig) {
+        rig.calls->noLocks = true;
+        rig.calls->noUnnamedFiles = true;
+    };
+    {
+        SCOPED_TRACE("one game alone");
+        Rig rig(Way::Atomic, kLongOldRecord);
+        withoutLocks(rig);
+        const std::string stale = "." + kRecordName + ".rqpa-new-Stale1";
+        rig.folder.write(stale, "a killed game's, maybe");
+        ageBy(rig.folder.path() / stale, kAnHourAgo);
+        ASSERT_EQ(rig.update(), -1) << rig.report();
+        EXPECT_EQ(rig.stored(), kNewRecord);
+        EXPECT_EQ(namesIn(rig.folder.path()), (std::vector<std::string>{stale, kRecordName}));
+        EXPECT_EQ(std::count(rig.calls->log.begin(), rig.calls->log.end(), "unlink"), 0);
+    }
+    {
+        SCOPED_TRACE("two games together");
+        Rig first(Way::Atomic, kLongOldRecord);
+        withoutLocks(first);
+        // The second game plays in the first one's folder.
+        TestDevice device;
+        device.time = test::kNewRecordDay;
+        auto scripted = std::make_unique<ScriptedFileCalls>();
+        scripted->noLocks = true;
+        scripted->noUnnamedFiles = true;
+        ConsoleOptions options{first.folder.path(), std::make_unique<test::FedRandom>()};
+        options.files = std::move(scripted);
+        Console second(device, std::move(options));
+        const GameState worse = test::defeat(3, "Rex Loser", "Tusk Varga");
+        int secondStatus = 0;
+        bool secondPlayed = false;
+        first.calls->before = [&](const ScriptedFileCalls::Call& call) {
+            if (call.name == "pwrite file" && !secondPlayed) {
+                // The first game's new file stands, named, half made: the
+                // second game ends meanwhile, all of it.
+                secondPlayed = true;
+                EXPECT_EQ(namesIn(first.folder.path()).size(), 2u);
+                secondStatus = test::runToEnd([&] { ScoreFile::update(second, worse, true); });
+            }
+            return ScriptedFileCalls::Fault{};
+        };
+        ASSERT_EQ(first.update(), -1) << first.report();
+        EXPECT_TRUE(secondPlayed);
+        EXPECT_EQ(secondStatus, -1);
+        // The first game renamed last: its run stands, whole.
+        EXPECT_EQ(first.stored(), kNewRecord);
+        EXPECT_EQ(namesIn(first.folder.path()), std::vector<std::string>{kRecordName});
+    }
+}
+
+// While another program holds the record, a game waits as long as it is
+// held: its new file is the holder's own and stays. After a second the
+// device is told what the game waits for, and once the hold is gone the
+// line is taken away and the record written; the player may leave
+// meanwhile, with nothing written; a game that no one watches gives up
+// after a minute with nothing changed and says why.
 TEST(RecordWritesTest, AHeldRecordIsWaitedForAndItsNewFileLeft)
 {
-    Rig rig(Way::Atomic, kLongOldRecord);
-    const std::string fresh = "." + kRecordName + ".Ab3dE9";
-    rig.folder.write(fresh, "under way");
-    const int other = ::open(rig.record().c_str(), O_RDONLY);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    rig.calls->instantPauses = true;
-
-    // The title reads without a hold.
-    const ScoreRecord banner = ScoreFile::readBanner(*rig.console);
-    EXPECT_EQ(banner.playerName, "Brick Hollander the Third");
-    EXPECT_EQ(rig.at("flock file"), -1);
-
-    EXPECT_EQ(rig.update(), 1);
-    EXPECT_TRUE(test::isFatalReport(rig.report(), "Permission denied")) << rig.report();
-    EXPECT_EQ(rig.stored(), kLongOldRecord);
-    EXPECT_EQ(namesIn(rig.folder.path()), (std::vector<std::string>{fresh, kRecordName}));
-    // It waited: a try after each pause, for the whole patience.
-    const auto pauses = std::count(rig.calls->log.begin(), rig.calls->log.end(), "pause");
-    EXPECT_GT(pauses, 10);
-    EXPECT_EQ(std::count(rig.calls->log.begin(), rig.calls->log.end(), "flock file"), pauses + 1);
-    ::close(other);
-
-    Rig next(Way::Atomic, kLongOldRecord);
-    next.folder.write(fresh, "under way");
-    EXPECT_EQ(next.update(), -1) << next.report();
-    EXPECT_EQ(next.stored(), kNewRecord);
-    EXPECT_EQ(namesIn(next.folder.path()), std::vector<std::string>{kRecordName});
+    const std::string fresh = "." + kRecordName + ".rqpa-new-Ab3dE9";
+    const std::string waitingLine = "another game is writing the score record\u2026";
+    const auto holdIt = [&](Rig& rig) {
+        rig.folder.write(fresh, "under way");
+        ageBy(rig.folder.path() / fresh, kAnHourAgo);
+        const int other = ::open(rig.record().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(other, 0);
+        EXPECT_EQ(::flock(other, LOCK_EX), 0);
+        rig.calls->instantPauses = true;
+        return other;
+    };
+    const auto waited = [](const Rig& rig) {
+        return std::count(rig.calls->log.begin(), rig.calls->log.end(), "pause");
+    };
+    {
+        SCOPED_TRACE("a person waits, and the hold goes");
+        Rig rig(Way::Atomic, kLongOldRecord);
+        rig.device.isInteractive = true;
+        int other = holdIt(rig);
+        // The title reads without a hold.
+        const ScoreRecord banner = ScoreFile::readBanner(*rig.console);
+        EXPECT_EQ(banner.playerName, "Brick Hollander the Third");
+        EXPECT_EQ(rig.at("flock file"), -1);
+        // Let go after ten minutes of waiting, far past any patience.
+        rig.calls->before = [&](const ScriptedFileCalls::Call& call) {
+            if (call.name == "pause" && waited(rig) == 30000 && other >= 0) {
+                EXPECT_EQ(rig.device.statuses(), std::vector<std::string>{waitingLine});
+                EXPECT_EQ(rig.stored(), kLongOldRecord);
+                ::close(other);
+                other = -1;
+            }
+            return ScriptedFileCalls::Fault{};
+        };
+        ASSERT_EQ(rig.update(), -1) << rig.report();
+        EXPECT_EQ(rig.stored(), kNewRecord);
+        EXPECT_EQ(rig.device.statuses(), (std::vector<std::string>{waitingLine, ""}));
+        EXPECT_EQ(namesIn(rig.folder.path()), std::vector<std::string>{kRecordName});
+    }
+    {
+        SCOPED_TRACE("the player leaves while waiting");
+        Rig rig(Way::Atomic, kLongOldRecord);
+        rig.device.isInteractive = true;
+        const int other = holdIt(rig);
+        rig.calls->before = [&](const ScriptedFileCalls::Call& call) {
+            if (call.name == "pause" && !rig.device.statuses().empty()) {
+                rig.device.leaveAt(Instant{}, 130); // Ctrl-C
+            }
+            return ScriptedFileCalls::Fault{};
+        };
+        EXPECT_EQ(rig.update(), 130);
+        EXPECT_EQ(rig.stored(), kLongOldRecord);
+        EXPECT_EQ(namesIn(rig.folder.path()), (std::vector<std::string>{fresh, kRecordName}));
+        ::close(other);
+    }
+    {
+        SCOPED_TRACE("no one watches");
+        Rig rig(Way::Atomic, kLongOldRecord);
+        const int other = holdIt(rig);
+        EXPECT_EQ(rig.update(), 1);
+        EXPECT_TRUE(test::isFatalReport(rig.report(), "Permission denied")) << rig.report();
+        ASSERT_TRUE(rig.device.ending());
+        EXPECT_EQ(rig.device.ending()->notice, "another program held the score record for a minute.");
+        EXPECT_EQ(rig.device.statuses(), (std::vector<std::string>{waitingLine, ""}));
+        EXPECT_EQ(rig.stored(), kLongOldRecord);
+        EXPECT_EQ(namesIn(rig.folder.path()), (std::vector<std::string>{fresh, kRecordName}));
+        // A try after each pause, for a minute of pauses of 20 ms at most.
+        const auto pauses = waited(rig);
+        EXPECT_GE(pauses, 60000 / 20);
+        EXPECT_EQ(std::count(rig.calls->log.begin(), rig.calls->log.end(), "flock file"), pauses);
+        ::close(other);
+    }
+    {
+        SCOPED_TRACE("once the hold is gone, the new file is a killed game's");
+        Rig next(Way::Atomic, kLongOldRecord);
+        next.folder.write(fresh, "under way");
+        ageBy(next.folder.path() / fresh, kAnHourAgo);
+        EXPECT_EQ(next.update(), -1) << next.report();
+        EXPECT_EQ(next.stored(), kNewRecord);
+        EXPECT_EQ(namesIn(next.folder.path()), std::vector<std::string>{kRecordName});
+    }
 }
 
 // A report that waits for a key lets go of the record first: another game

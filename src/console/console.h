@@ -158,10 +158,12 @@ public:
         Console& console_;
     };
     // Holds the file for a read, a decision and a rewrite of it that no
-    // other game may enter between (file_lock.h); a game that holds it is
-    // waited for, a few seconds at most, before the report "Permission
-    // denied" ends the run with nothing changed. Only the replacement of a
-    // held file removes what killed games left beside it. One hold at a
+    // other game may enter between (file_lock.h). A game that holds it is
+    // waited for as long as it holds it, the device told after a second
+    // (Device::status) and the player free to leave; without a person at
+    // the device, a minute at most before the report "Permission denied"
+    // ends the run with nothing changed. Only the replacement of a file
+    // really held removes what killed games left beside it. One hold at a
     // time.
     [[nodiscard]] FileHold holdFile(std::string_view name);
 
@@ -175,12 +177,17 @@ public:
     [[noreturn]] void end(std::string finalWords, std::string note = {});
     // The console's error report, then the end with a non-zero status.
     [[noreturn]] void fatal(ConsoleError error);
+    // The same, with `notice` saying outside the game's words why.
+    [[noreturn]] void fatal(ConsoleError error, std::string notice);
 
 private:
     struct OpenFile;
     struct HeldFile;
 
     void releaseFile();
+    // Ends the run where a link to the file is another's in a shared folder
+    // (file_links.h).
+    void refuseForeignLinks(const std::filesystem::path& path);
     std::string readAnswerLine(AskedFor asked);
     // The next key, blocking until one comes, with the device told what
     // the key is `asked` for; the run ends if none ever will.

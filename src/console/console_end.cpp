@@ -28,7 +28,9 @@ void Console::end(std::string finalWords, std::string note)
     finish(Ending{0, {std::move(finalWords)}, {}, std::move(note)});
 }
 
-void Console::fatal(ConsoleError error)
+void Console::fatal(ConsoleError error) { fatal(error, {}); }
+
+void Console::fatal(ConsoleError error, std::string notice)
 {
     if (ending_) {
         throw ProgramEnd{1};
@@ -60,7 +62,7 @@ void Console::fatal(ConsoleError error)
         device_.awaiting(Awaited::Nothing, 0);
         printLine();
     }
-    finish(Ending{1, {report}, {}});
+    finish(Ending{1, {report}, std::move(notice)});
 }
 
 void Console::leaveIfAsked()

@@ -6,9 +6,11 @@
 #include "console/console.h"
 
 #include "console/number_format.h"
+#include "console/file_links.h"
 #include "console/open_file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +18,12 @@
 
 namespace rqpa {
 namespace {
+
+// How long a game waits for another's hold before it says so, and how long
+// a game that no person watches waits at most.
+constexpr std::chrono::milliseconds kTellWaitAfter{1000};
+constexpr std::chrono::milliseconds kScriptedPatience{60000};
+constexpr std::string_view kWaitingLine = "another game is writing the score record\u2026";
 
 ConsoleError errorOf(int error, ConsoleError otherwise)
 {
@@ -53,6 +61,7 @@ void Console::openForInput(std::string_view name)
     }
     auto open = std::make_unique<OpenFile>();
     const std::filesystem::path path = folder_ / std::string(name);
+    refuseForeignLinks(path);
     // Without waiting: a FIFO or a device named like the file is refused, not
     // waited on for good.
     const int fd = files_->open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
@@ -80,8 +89,11 @@ void Console::openForOutput(std::string_view name)
     }
     auto open = std::make_unique<OpenFile>();
     open->kind = OpenFile::Kind::Output;
-    const bool held = held_ && held_->name == name;
-    if (const int error = open->replacement.emplace(*files_).prepare(folder_ / std::string(name), held)) {
+    // Only under a real hold can no other game's replacement be under way.
+    const bool held = held_ && held_->name == name && held_->lock.holds();
+    const std::filesystem::path path = folder_ / std::string(name);
+    refuseForeignLinks(path);
+    if (const int error = open->replacement.emplace(*files_).prepare(path, held)) {
         fatal(errorOf(error, ConsoleError::PathFileAccess));
     }
     file_ = std::move(open);
@@ -140,9 +152,7 @@ void Console::close()
     std::unique_ptr<OpenFile> open = std::move(file_);
     if (open->kind == OpenFile::Kind::Output) {
         if (const int error = open->replacement->commit(open->lines)) {
-            // New contents that could not be flushed are the device's
-            // failure, whatever the error: the disk was not full.
-            fatal(open->replacement->replaced() ? ConsoleError::DeviceIo : errorOf(error, ConsoleError::DeviceIo));
+            fatal(errorOf(error, ConsoleError::DeviceIo));
         }
     }
 }
@@ -152,15 +162,40 @@ Console::FileHold Console::holdFile(std::string_view name)
     if (held_) {
         fatal(ConsoleError::FileAlreadyOpen);
     }
+    const std::filesystem::path path = folder_ / std::string(name);
+    refuseForeignLinks(path);
     auto held = std::make_unique<HeldFile>(name, *files_);
-    if (held->lock.take(folder_ / std::string(name)) != 0) {
-        // Another game kept it: a file in use is not this game's to write.
-        fatal(ConsoleError::PermissionDenied);
+    bool told = false;
+    const auto waiting = [&](std::chrono::milliseconds waited) {
+        // Keys typed meanwhile wait for the game; the player may leave.
+        pumpKeys();
+        if (waited >= kTellWaitAfter && !told) {
+            told = true;
+            device_.status(kWaitingLine);
+        }
+        return device_.interactive() || waited < kScriptedPatience;
+    };
+    const FileLock::Result result = held->lock.take(path, waiting);
+    if (told) {
+        device_.status({});
+    }
+    if (result == FileLock::Result::GaveUp) {
+        // Another program kept it all along: a file in use is not this
+        // game's to write.
+        fatal(ConsoleError::PermissionDenied, "another program held the score record for a minute.");
     }
     held_ = std::move(held);
     return FileHold(*this);
 }
 
 void Console::releaseFile() { held_.reset(); }
+
+void Console::refuseForeignLinks(const std::filesystem::path& path)
+{
+    if (checkLinks(path) != 0) {
+        fatal(ConsoleError::PermissionDenied,
+              "the score record is a link that another user left in a shared folder: it is not followed.");
+    }
+}
 
 } // namespace rqpa

@@ -149,6 +149,12 @@ public:
     // stands once. The screen model holds it either way.
     virtual bool showsTyping() const { return false; }
 
+    // A line about what the game waits for, outside the game's own words
+    // (another game writing the score record): shown while it stands and
+    // taken away when an empty line comes. The screen model and the
+    // transcript stay as they are. UTF-8 text; the default shows nothing.
+    virtual void status(std::string_view) {}
+
     // The last call: give back the screen and keyboard as they were found,
     // then show the final words, and after them the note, on a line of
     // their own (none where the device keeps only the game's words).

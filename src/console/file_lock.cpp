@@ -10,7 +10,8 @@
 namespace rqpa {
 namespace {
 
-// The waits between tries grow to this, so that a short hold costs little.
+// The waits between tries grow to this, so that a short hold costs little
+// and a long one is seen gone soon after.
 constexpr std::chrono::milliseconds kLongestPause{20};
 
 } // namespace
@@ -22,7 +23,7 @@ FileLock::~FileLock()
     }
 }
 
-int FileLock::take(const std::filesystem::path& path)
+FileLock::Result FileLock::take(const std::filesystem::path& path, const Waiting& waiting)
 {
     std::chrono::milliseconds waited{0};
     std::chrono::milliseconds pause{1};
@@ -31,37 +32,47 @@ int FileLock::take(const std::filesystem::path& path)
         // Without waiting: a FIFO named like the file is no file to hold.
         const int fd = calls_.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
         if (fd < 0) {
-            return 0;
+            return Result::NothingHeld;
         }
         struct stat held {};
         if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             ::close(fd);
-            return 0;
+            return Result::NothingHeld;
         }
-        while (calls_.flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) {
+        bool locked = false;
+        while (!locked) {
+            if (calls_.flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                locked = true;
+            } else if (errno == EINTR) {
                 continue;
-            }
-            if (errno != EWOULDBLOCK) {
-                // No locks on this file system: the game goes on as it
-                // would alone.
+            } else if (errno != EWOULDBLOCK) {
+                // No locks on this file system (ENOLCK, EOPNOTSUPP...): the
+                // game goes on as it would alone, and holds nothing.
                 ::close(fd);
-                return 0;
+                return Result::NoLocks;
+            } else {
+                calls_.pause(pause);
+                waited += pause;
+                pause = std::min(pause * 2, kLongestPause);
+                if (!waiting(waited)) {
+                    ::close(fd);
+                    return Result::GaveUp;
+                }
+                // The name may lead elsewhere by now: a waiting game that
+                // then got the lock of the old file would hold nothing.
+                struct stat named {};
+                if (::stat(path.c_str(), &named) == 0 && (named.st_dev != held.st_dev || named.st_ino != held.st_ino)) {
+                    break;
+                }
             }
-            if (waited >= kPatience) {
-                ::close(fd);
-                return EWOULDBLOCK;
-            }
-            calls_.pause(pause);
-            waited += pause;
-            pause = std::min(pause * 2, kLongestPause);
         }
         struct stat named {};
-        if (::stat(path.c_str(), &named) != 0 || (named.st_dev == held.st_dev && named.st_ino == held.st_ino)) {
+        if (locked &&
+            (::stat(path.c_str(), &named) != 0 || (named.st_dev == held.st_dev && named.st_ino == held.st_ino))) {
             // Still the file under the name (or no file at all now, which
             // the read reports).
             fd_ = fd;
-            return 0;
+            return Result::Held;
         }
         // Replaced while this game waited: hold the file now in its place.
         ::close(fd);

@@ -1,5 +1,7 @@
 #include "console/file_replacement.h"
 
+#include "console/file_links.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -19,10 +21,17 @@ constexpr int kMaxLinks = 40;
 constexpr int kNameTries = 64;
 // Looks at a file that another program keeps replacing before giving up.
 constexpr int kLookTries = 16;
-// The letters of a new file's name after its hidden prefix, as many as the
-// system's own temporary names have.
+// A new file's name: the hidden prefix, the game's own mark, which no
+// person's file of the prefix has, and as many letters as the system's own
+// temporary names have.
+constexpr std::string_view kNewFileMark = "rqpa-new-";
 constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kSuffixLength = 6;
+// A new file of the pattern this long untouched is no running game's: a
+// game writes its own within moments of making it.
+constexpr std::chrono::minutes kStaleAfter{10};
+// The byte that ends the file for the field rules.
+constexpr char kEndOfFileMark = 26;
 
 // The mode a created file gets: what open(2) gives a file made with 0666.
 mode_t createdMode()
@@ -32,12 +41,13 @@ mode_t createdMode()
     return 0666 & ~mask;
 }
 
-// ".name." for the file `name`: every new file beside it begins so.
+// ".name.rqpa-new-" for the file `name`: every new file beside it begins so.
 std::string hiddenPrefix(const fs::path& target)
 {
     std::string prefix(1, '.');
     prefix.append(target.filename().string());
     prefix.push_back('.');
+    prefix.append(kNewFileMark);
     return prefix;
 }
 
@@ -65,6 +75,17 @@ std::string temporaryName(const fs::path& folder, const fs::path& target, unsign
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Whether a file of a new file's name is a leftover of this player's that
+// no game can be writing: a regular file of one name, theirs, and old.
+bool isLeftover(const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid()) {
+        return false;
+    }
+    const auto changed = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    return std::chrono::system_clock::now() - changed >= kStaleAfter;
+}
+
 } // namespace
 
 FileReplacement::~FileReplacement()
@@ -89,12 +110,12 @@ void FileReplacement::discardNewFile()
     held_.reset();
 }
 
-int FileReplacement::writeWhole(int fd, std::string_view bytes)
+int FileReplacement::writeWhole(int fd, std::string_view bytes, std::int64_t offset)
 {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const std::ptrdiff_t n = calls_.pwrite(fd, bytes.data() + written, bytes.size() - written,
-                                               static_cast<std::int64_t>(written));
+                                               offset + static_cast<std::int64_t>(written));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -110,6 +131,9 @@ int FileReplacement::findTarget(const fs::path& path)
 {
     target_ = path;
     way_ = Way::Atomic;
+    if (const int refused = checkLinks(path)) {
+        return refused;
+    }
     struct stat info {};
     for (int links = 0;; ++links) {
         if (::lstat(target_.c_str(), &info) != 0) {
@@ -189,9 +213,10 @@ int FileReplacement::prepare(const fs::path& path, bool sweep)
     }
 
     const int made = makeNewFile();
-    if (made == EACCES || made == EPERM || made == EROFS) {
+    if (made == EACCES || made == EPERM || made == EROFS || made == ENOSPC || made == EDQUOT) {
         // No file can be made beside it: a shared folder the player may
-        // not write, where the file itself is writable.
+        // not write, where the file itself is writable, or a full disk,
+        // where the file's own blocks are there already.
         if (!exists_) {
             return made;
         }
@@ -217,15 +242,16 @@ int FileReplacement::prepare(const fs::path& path, bool sweep)
 void FileReplacement::sweepLeftovers()
 {
     // Every replacement of the file holds it, so under this game's hold
-    // none is under way: a new file of the name's pattern is one that a
-    // killed game left. Only the player's own go, and only regular files.
+    // none is under way: a new file of the game's own pattern is one that a
+    // killed game left. Only the player's own go, only regular files, and
+    // only those left long enough that no game could still be writing one
+    // (a game without the hold never sweeps).
     const std::string prefix = hiddenPrefix(target_);
     std::error_code error;
     for (fs::directory_iterator entry(folder_, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         struct stat info {};
-        if (isNewFileName(name, prefix) && ::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid()) {
+        if (isNewFileName(name, prefix) && ::lstat(entry->path().c_str(), &info) == 0 && isLeftover(info)) {
             // A folder the player may not write keeps them: nothing is lost.
             calls_.unlink(entry->path().c_str());
         }
@@ -305,14 +331,22 @@ int FileReplacement::commit(std::string_view contents)
         held_.emplace();
     }
     replaced_ = false;
-    const int error = way_ == Way::Atomic ? replaceAtomically(contents) : rewriteInPlace(contents);
+    int error = way_ == Way::Atomic ? replaceAtomically(contents) : rewriteInPlace(contents);
+    if (way_ == Way::Atomic && !replaced_ && exists_ && (error == ENOSPC || error == EDQUOT)) {
+        // The new file found no room: the old file's blocks take the
+        // record instead, once the new one's are given back.
+        discardNewFile();
+        held_.emplace();
+        way_ = Way::InPlace;
+        error = rewriteInPlace(contents);
+    }
     discardNewFile();
     return error;
 }
 
 int FileReplacement::replaceAtomically(std::string_view contents)
 {
-    if (const int error = writeWhole(fresh_, contents)) {
+    if (const int error = writeWhole(fresh_, contents, 0)) {
         return error;
     }
     // The data on the disk before the name: a power cut after the rename
@@ -342,19 +376,24 @@ int FileReplacement::replaceAtomically(std::string_view contents)
 
 int FileReplacement::rewriteInPlace(std::string_view contents)
 {
-    // A write cut short by the file size limit would leave a mix of the two:
-    // refuse it before a byte is written.
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        contents.size() > limit.rlim_cur) {
-        return EFBIG;
-    }
     struct stat info {};
     if (::fstat(old_, &info) != 0) {
         return errno;
     }
     const auto oldSize = static_cast<std::int64_t>(info.st_size);
     const auto newSize = static_cast<std::int64_t>(contents.size());
+    // The new record goes first past the old one's end, behind an end mark,
+    // where no read reaches: then it is whole in the file before a byte of
+    // the old one is covered.
+    const std::int64_t room = oldSize + 1 + newSize;
+
+    // A write cut short by the file size limit would leave a mix of the two:
+    // refuse it before a byte is written.
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(room) > limit.rlim_cur) {
+        return EFBIG;
+    }
 
     // The old bytes the new ones will cover, to put back if the write fails.
     std::string kept(static_cast<std::size_t>(std::min(oldSize, newSize)), '\0');
@@ -369,42 +408,48 @@ int FileReplacement::rewriteInPlace(std::string_view contents)
         }
         got += static_cast<std::size_t>(n);
     }
-    const auto putBack = [&] {
-        // Within the old length the old file's own blocks take the bytes.
-        return writeWhole(old_, kept) == 0 && calls_.ftruncate(old_, oldSize) == 0;
-    };
 
-    // Space for the longer of the two first, so that the write finds it.
-    // A file system that cannot reserve space is written all the same: a
-    // write that fails there is undone like any other. A failed reservation
-    // may still have grown the file: it is cut back.
-    int reserved = calls_.allocate(old_, 0, std::max(oldSize, newSize));
+    // Space for both first, so that no write finds the disk full: a record
+    // and its copy fit in the block the old one has already, so a full disk
+    // gives them room. A file system that cannot reserve space is written
+    // all the same: a write that fails there is undone like any other. A
+    // failed reservation may still have grown the file: it is cut back.
+    int reserved = calls_.allocate(old_, 0, room);
     while (reserved == EINTR) {
-        reserved = calls_.allocate(old_, 0, std::max(oldSize, newSize));
+        reserved = calls_.allocate(old_, 0, room);
     }
     if (reserved != 0 && reserved != EOPNOTSUPP && reserved != ENOSYS && reserved != EINVAL) {
         calls_.ftruncate(old_, oldSize);
         return reserved;
     }
 
-    if (const int error = writeWhole(old_, contents)) {
-        if (putBack()) {
+    // The end mark and the copy past the old end. The old record reads as
+    // it did whatever of them is written: the mark ends the file where it
+    // ended, and what follows is never read.
+    std::string copy(1, kEndOfFileMark);
+    copy.append(contents);
+    if (const int error = writeWhole(old_, copy, oldSize)) {
+        calls_.ftruncate(old_, oldSize);
+        return error;
+    }
+
+    // Into place: one write over bytes that are reserved and written, where
+    // no lack of room can cut it short. Should it fail, the kept bytes go
+    // back.
+    if (const int error = writeWhole(old_, contents, 0)) {
+        if (writeWhole(old_, kept, 0) == 0) {
+            calls_.ftruncate(old_, oldSize);
             calls_.fsync(old_);
-            return error;
         }
-        // Not even the old bytes went back: a device that fails its writes.
-        return EIO;
+        return error;
     }
     // The new contents are whole at the file's start: from here on every
     // read finds them, whatever the rest of the rewrite gives.
     replaced_ = true;
-    if (oldSize > newSize) {
-        // A cut that fails leaves old bytes after the new contents, where
-        // the field rules never read: not worth a report.
-        calls_.ftruncate(old_, newSize);
-    }
-    // A failed flush is reported: the bytes may never reach the disk. The
-    // console says so as the device's failure, not as a full disk.
+    // A cut that fails leaves old bytes and the copy after the new
+    // contents, where the field rules never read: not worth a report.
+    calls_.ftruncate(old_, newSize);
+    // A failed flush is reported: the bytes may never reach the disk.
     return calls_.fsync(old_) == 0 ? 0 : errno;
 }
 

@@ -1,25 +1,29 @@
 #pragma once
 // Replacing a whole file so that it is never lost: inside the console only.
 //
-// A link is followed to the file it names, which is replaced; the link stays.
-// The new contents go to a new file beside that one, which takes its mode,
-// owner and group and is renamed over it once written and flushed: an
-// atomic replacement. The new file has no name until the rename where the
-// file system allows (an unnamed file, named at the last moment), so a kill
-// before then leaves nothing behind; elsewhere, and in the moment between
-// the naming and the rename, a kill leaves a hidden file of the name's own
-// pattern, which the next replacement made under a hold of the file
-// (file_lock.h) removes. Where no file can be made beside it (a folder the
-// player may not write), the new one could not keep the old one's owner or
-// group (a record shared by a group), or the old one has other names (hard
-// links) that a rename would leave behind, the old file is rewritten in
-// place: its space reserved first, the bytes about to be covered kept, the
-// whole new contents written at its start, then a cut to the new length,
-// then a flush. A write that fails part way puts the kept bytes back, so
-// the file holds the old contents or the new ones, never a mix; a kill
-// between the write and the cut leaves the new contents followed by old
-// bytes that the field rules never reach. A file that is not a regular file
-// is never opened for writing.
+// A link is followed to the file it names, which is replaced; the link stays
+// (a link that another user left in a shared folder is not followed:
+// file_links.h). The new contents go to a new file beside that one, which
+// takes its mode, owner and group and is renamed over it once written and
+// flushed: an atomic replacement. The new file has no name until the rename
+// where the file system allows (an unnamed file, named at the last moment),
+// so a kill before then leaves nothing behind; elsewhere, and in the moment
+// between the naming and the rename, a kill leaves a hidden file of the
+// game's own pattern (".name.rqpa-new-" and six letters), which a later
+// replacement made under a real hold of the file (file_lock.h) removes once
+// it is old, before it makes its own. Where no file can be made beside it
+// (a folder the player may not write, a full disk), the new one could not
+// keep the old one's owner or group (a record shared by a group), or the old
+// one has other names (hard links) that a rename would leave behind, the old
+// file is rewritten in place: room reserved first for the old contents, an
+// end mark and a copy of the new ones; the copy written past the old end,
+// behind the mark, where no read reaches; only then the new contents over
+// the old in one write, which the reserved room keeps from being cut short;
+// then a cut to the new length, then a flush. A failure before the last
+// write leaves the old contents reading as they did, and a failure of it
+// puts the covered bytes back; a kill after it leaves the new contents
+// followed by bytes that the field rules never reach. A file that is not a
+// regular file is never opened for writing.
 
 #include "console/ending_signals.h"
 #include "console/file_calls.h"
@@ -68,7 +72,7 @@ private:
     int nameNewFile();
     int replaceAtomically(std::string_view contents);
     int rewriteInPlace(std::string_view contents);
-    int writeWhole(int fd, std::string_view bytes);
+    int writeWhole(int fd, std::string_view bytes, std::int64_t offset);
     void discardNewFile();
 
     FileCalls& calls_;

@@ -1,6 +1,7 @@
 #include "support/scripted_file_calls.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace rqpa::test {
@@ -39,6 +40,12 @@ int ScriptedFileCalls::open(const char* path, int flags, unsigned mode)
     if (failed(enter("open"))) {
         return -1;
     }
+#ifdef O_TMPFILE
+    if (noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+#endif
     return FileCalls::open(path, flags, mode);
 }
 
@@ -111,6 +118,10 @@ int ScriptedFileCalls::unlink(const char* path)
 int ScriptedFileCalls::flock(int fd, int operation)
 {
     if (failed(enter("flock", fd))) {
+        return -1;
+    }
+    if (noLocks) {
+        errno = ENOLCK;
         return -1;
     }
     return FileCalls::flock(fd, operation);

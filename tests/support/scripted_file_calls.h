@@ -31,6 +31,12 @@ public:
     // Without a real wait between tries for a held file: a test of the
     // patience takes no time.
     bool instantPauses = false;
+    // A file system without locks (NFS without its lock manager): every
+    // flock fails with ENOLCK.
+    bool noLocks = false;
+    // ...and without unnamed files: an open with O_TMPFILE fails with
+    // EOPNOTSUPP.
+    bool noUnnamedFiles = false;
     std::vector<std::string> log;
 
     int open(const char* path, int flags, unsigned mode) override;

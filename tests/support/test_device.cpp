@@ -8,6 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 namespace rqpa::test {
 
 void TestDevice::type(std::string_view bytes)
@@ -152,6 +156,15 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool ageBy(const std::filesystem::path& path, std::chrono::seconds age)
+{
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= static_cast<time_t>(age.count());
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 int runToEnd(const std::function<void()>& body)

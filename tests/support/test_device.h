@@ -6,6 +6,7 @@
 #include "console/device.h"
 #include "console/speaker.h"
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -76,6 +77,8 @@ public:
     const std::vector<PlayedNote>& notes() const { return notes_; }
     const std::vector<Awaiting>& awaited() const { return awaited_; }
     const std::optional<Ending>& ending() const { return ending_; }
+    // The status lines told, in order (an empty one takes the last away).
+    const std::vector<std::string>& statuses() const { return statuses_; }
 
     // Device
     void transcript(std::string_view bytes) override;
@@ -93,9 +96,11 @@ public:
     bool interactive() const override { return isInteractive; }
     bool linesAsKeys() const override { return lineKeys; }
     std::optional<int> leaving() const override;
+    void status(std::string_view line) override { statuses_.emplace_back(line); }
     void end(const Ending& ending) override;
 
 private:
+    std::vector<std::string> statuses_;
     std::deque<Key> keys_;
     std::deque<Key> later_;
     Instant now_{};
@@ -143,6 +148,9 @@ private:
 
 // The names of what a folder holds, sorted.
 std::vector<std::string> namesIn(const std::filesystem::path& folder);
+// Sets the times of `path` (of a link itself) back by `age`: a file left so
+// long ago.
+bool ageBy(const std::filesystem::path& path, std::chrono::seconds age);
 
 // Runs `body` and gives the status the console ended with, or -1 when the
 // body returned without an end.

@@ -194,6 +194,14 @@ bool StreamDevice::waitForInput(std::optional<Instant> deadline)
     return true;
 }
 
+void StreamDevice::status(std::string_view line)
+{
+    if (!line.empty()) {
+        std::fprintf(err_, "rqpa: %.*s\n", static_cast<int>(line.size()), line.data());
+        std::fflush(err_);
+    }
+}
+
 void StreamDevice::end(const Ending& ending)
 {
     // The note is for a person at a screen given back: the transcript holds

@@ -31,6 +31,8 @@ public:
     void play(std::span<const Note>) override {}
     bool interactive() const override { return false; }
     bool linesAsKeys() const override { return true; }
+    // To the standard error, beside the transcript.
+    void status(std::string_view line) override;
     // A terminal that echoes shows each answer as it is typed: the
     // transcript then leaves it out, so that it stands once (`rqpa | cat`,
     // `TERM=dumb rqpa`).

@@ -526,6 +526,43 @@ bool TerminalDevice::waitForInput(std::optional<Instant> deadline)
     }
 }
 
+void TerminalDevice::status(std::string_view line)
+{
+    Impl& d = *impl_;
+    if (d.ended || !d.fullScreen) {
+        return; // the inline start has no screen to stand over
+    }
+    d.readSize();
+    if (line.empty()) {
+        d.repaint();
+        return;
+    }
+    // As many characters as the last line has room for; ASCII dots where
+    // the terminal has no ellipsis.
+    std::string text;
+    int shown = 0;
+    for (std::size_t i = 0; i < line.size() && shown < d.size.columns; ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte == 0xE2 && line.substr(i, 3) == "\u2026") {
+            text += d.style.unicode ? "\u2026" : "...";
+            i += 2;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            text.push_back(static_cast<char>(byte));
+        } else {
+            continue;
+        }
+        ++shown;
+    }
+    std::string bytes(escape::kCsi);
+    bytes += std::to_string(d.size.rows) + ";1H";
+    bytes += escape::kResetColours;
+    bytes += text;
+    bytes += escape::kEraseToLineEnd;
+    d.writeAll(bytes);
+    // The next frame is written whole, over the line.
+    d.writer.invalidate();
+}
+
 Instant TerminalDevice::now() { return impl_->now(); }
 
 std::optional<int> TerminalDevice::leaving() const { return impl_->leaving(); }

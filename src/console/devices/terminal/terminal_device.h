@@ -41,6 +41,9 @@ public:
     void play(std::span<const Note> notes) override;
     bool interactive() const override { return true; }
     std::optional<int> leaving() const override;
+    // On the terminal's last line, over the screen, until it is taken away
+    // and the screen shown whole again; inline, on a line of its own.
+    void status(std::string_view line) override;
     void end(const Ending& ending) override;
 
 private:

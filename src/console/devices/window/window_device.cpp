@@ -588,6 +588,17 @@ void WindowDevice::closeWindow()
     window_.reset();
 }
 
+void WindowDevice::status(std::string_view line)
+{
+    if (window_) {
+        const std::string title = line.empty() ? std::string(kTitle) : std::string(kTitle) + " \u2014 " + std::string(line);
+        SDL_SetWindowTitle(window_.get(), title.c_str());
+    }
+    if (!line.empty()) {
+        std::fputs(("rqpa: " + std::string(line) + "\n").c_str(), stderr);
+    }
+}
+
 void WindowDevice::end(const Ending& ending)
 {
     closeWindow();

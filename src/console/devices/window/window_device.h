@@ -72,6 +72,9 @@ public:
     // watch, even one that came while nothing took events (the record
     // being written).
     std::optional<int> leaving() const override;
+    // In the window's title, and to the standard error for a game started
+    // from a shell.
+    void status(std::string_view line) override;
     // The frames shown so far, and the name of the renderer that draws
     // them (for the benchmarks).
     std::uint64_t framesShown() const { return framesShown_; }
