@@ -596,16 +596,20 @@ public:
 
     // The game's next word, or 'E' once it has ended, '?' when it says
     // nothing for long.
-    char next() const
+    char next() const { return nextWithin(30000); }
+    // The same within `ms` milliseconds, or '?'.
+    char nextWithin(int ms) const
     {
         pollfd wait{from_, POLLIN, 0};
-        if (::poll(&wait, 1, 30000) <= 0) {
+        if (::poll(&wait, 1, ms) <= 0) {
             return '?';
         }
         char word = 'E';
         return ::read(from_, &word, 1) == 1 ? word : 'E';
     }
     void go() const { EXPECT_EQ(::write(to_, "G", 1), 1); }
+    // Where its words come, to wait on several games at once.
+    int words() const { return from_; }
     // The exit code: 0 when the update returned, 1 at a report, 77 skipped.
     int end()
     {
@@ -741,6 +745,144 @@ INSTANTIATE_TEST_SUITE_P(Setups, RecordPairTest, ::testing::ValuesIn(pairCases()
                          [](const ::testing::TestParamInfo<PairCase>& info) {
                              return std::string(info.param.setup->name) +
                                     (info.param.betterFirst ? "BetterFirst" : "WorseFirst");
+                         });
+
+// Three games over one record: the first holds it while the other two
+// wait, then replaces it with a new file. Each waiting game finds that the
+// name leads to another file now and waits for that one's hold instead:
+// they take it one after the other, never two at once, and the best run of
+// the three stands.
+TEST(RecordFaultsTest, GamesWaitingOverAReplacedRecordHoldTheNewOneInTurn)
+{
+    const RecordSetup& setup = kSetups[0];
+    ASSERT_EQ(std::string(setup.name), "OrdinaryFolder");
+    TempFolder base;
+    ::chmod(base.path().c_str(), 0755);
+    const Layout layout = build(setup, base.path());
+    const GameState middle = test::defeat(3, "Mid Carder", "Hal Brackman");
+    const GameState better = test::defeat(6, "Ace Winner", "Glorious Paladin (Heavyweight Champ)");
+    const GameState worse = test::defeat(0, "Rex Loser", "Tusk Varga");
+    const ino_t oldFile = lookAt(layout.record).info.st_ino;
+
+    GatedGame first(setup, layout.game, middle);
+    const char held = first.next();
+    if (held == 'E' && first.end() == kChildSkipped) {
+        GTEST_SKIP() << "cannot become an unprivileged player";
+    }
+    ASSERT_EQ(held, 'H') << "the first game never held the record";
+    GatedGame second(setup, layout.game, better);
+    GatedGame third(setup, layout.game, worse);
+    ASSERT_EQ(second.next(), 'W');
+    ASSERT_EQ(third.next(), 'W');
+    first.go();
+    EXPECT_EQ(first.end(), 0);
+    ASSERT_NE(lookAt(layout.record).info.st_ino, oldFile) << "the record was not replaced";
+
+    // One of the two holds the new file; the other waits for it.
+    pollfd words[2] = {{second.words(), POLLIN, 0}, {third.words(), POLLIN, 0}};
+    ASSERT_GT(::poll(words, 2, 30000), 0) << "neither waiting game took the new record";
+    GatedGame& holder = (words[0].revents & POLLIN) != 0 ? second : third;
+    GatedGame& waiter = &holder == &second ? third : second;
+    ASSERT_EQ(holder.next(), 'H');
+    EXPECT_EQ(waiter.nextWithin(500), '?') << "two games held the record at once";
+    holder.go();
+    EXPECT_EQ(holder.end(), 0);
+    ASSERT_EQ(waiter.next(), 'H') << "the last game never held the record";
+    waiter.go();
+    EXPECT_EQ(waiter.end(), 0);
+
+    EXPECT_EQ(readAll(layout.record), kChampionRecord);
+    EXPECT_EQ(lookAt(layout.game).entries, std::vector<std::string>{std::string(kScoreFileName)});
+}
+
+// --- links in a folder that all may write ----------------------------------
+
+struct SharedLinkCase {
+    const char* name;
+    Who linkOwner;
+    bool followed;
+};
+
+// In a sticky folder open to all (as /tmp), a link under the record's name
+// leads to a file of the player's that reads as a record. Another user's
+// link is not followed, whatever the system's own rule: the player's file
+// and what lies beside it stay as they were, and the report says why. The
+// player's own link, and the folder owner's, are followed.
+const SharedLinkCase kSharedLinks[] = {
+    {"AnotherUsersLink", Who::Other, false},
+    {"ThePlayersOwnLink", Who::Player, true},
+    {"TheFolderOwnersLink", Who::Root, true},
+};
+
+void PrintTo(const SharedLinkCase& link, std::ostream* out) { *out << link.name; }
+
+class RecordSharedLinkTest : public ::testing::TestWithParam<SharedLinkCase> {};
+
+TEST_P(RecordSharedLinkTest, OnlyLinksOfThePlayerOrTheFolderOwnerAreFollowed)
+{
+    const SharedLinkCase& link = GetParam();
+    if (!runAsRoot()) {
+        GTEST_SKIP() << "only root can give a link to another user";
+    }
+    TempFolder base;
+    ::chmod(base.path().c_str(), 0755);
+    const fs::path shared = base.path() / "shared";
+    const fs::path players = base.path() / "own";
+    makeFolder(shared);
+    makeFolder(players);
+    makeRecord(players / "notes.rqp", 0644, thePlayer());
+    const std::string beside = ".notes.rqp.abcdef";
+    std::ofstream(players / beside) << "the player's";
+    own(players / beside, 0644, thePlayer());
+    ASSERT_TRUE(test::ageBy(players / beside, std::chrono::hours(1)));
+    own(players, 0755, thePlayer());
+    const fs::path name = shared / std::string(kScoreFileName);
+    fs::create_symlink(fs::path("..") / "own" / "notes.rqp", name);
+    ASSERT_EQ(::lchown(name.c_str(), identityOf(link.linkOwner).uid, identityOf(link.linkOwner).gid), 0);
+    own(shared, 01777, kRoot);
+
+    const ChildResult child = inChild([&](const ChildReport& report) {
+        if (!becomePlayer({}, report)) {
+            return kChildSkipped;
+        }
+        ::alarm(30);
+        TestDevice device;
+        device.time = kNewRecordDay;
+        Console console(device, ConsoleOptions{shared, std::make_unique<test::FedRandom>()});
+        const int status = runToEnd([&] { ScoreFile::update(console, defeatAtLevelThree(), true); });
+        report.send("status", std::to_string(status));
+        report.send("report", device.ending() && !device.ending()->finalWords.empty()
+                                  ? device.ending()->finalWords.front()
+                                  : std::string());
+        report.send("notice", device.ending() ? device.ending()->notice : std::string());
+        return 0;
+    });
+    if (const auto why = skipReason(child)) {
+        GTEST_SKIP() << *why;
+    }
+    ASSERT_TRUE(child.exited) << "killed by signal " << child.signal;
+    if (link.followed) {
+        EXPECT_EQ(child.value("status"), std::optional<std::string>("-1")) << child.value("report").value_or("");
+        EXPECT_EQ(readAll(players / "notes.rqp"), kNewRecord);
+    } else {
+        EXPECT_EQ(child.value("status"), std::optional<std::string>("1"));
+        EXPECT_TRUE(test::isFatalReport(child.value("report").value_or(""), "Permission denied"))
+            << child.value("report").value_or("");
+        EXPECT_EQ(child.value("notice"),
+                  std::optional<std::string>(
+                      "the score record is a link that another user left in a shared folder: it is not followed."));
+        EXPECT_EQ(readAll(players / "notes.rqp"), kLongOldRecord);
+    }
+    // No sweep in the link's target folder ever takes what lies beside the
+    // player's file under another name.
+    EXPECT_EQ(readAll(players / beside), "the player's");
+    EXPECT_TRUE(fs::is_symlink(name));
+    ::chmod(shared.c_str(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RecordSharedLinkTest, ::testing::ValuesIn(kSharedLinks),
+                         [](const ::testing::TestParamInfo<SharedLinkCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 // --- a full disk and a file size limit -----------------------------------

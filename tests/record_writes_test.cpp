@@ -4,6 +4,7 @@
 // Every time the record is the old one or the new one, whole, and the
 // report says which.
 
+#include "console/text_file.h"
 #include "record/score_file.h"
 
 #include "support/defeats.h"
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -265,6 +268,100 @@ TEST(RecordWritesTest, AFailureAtEveryCallLeavesOneWholeRecordAndTheMatchingRepo
                             std::back_inserter(missing));
         EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
     }
+}
+
+// The four fields of a record as an update reads them, if it can.
+std::optional<std::vector<std::string>> fieldsOf(const fs::path& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    FieldReader reader(file);
+    std::vector<std::string> fields;
+    for (int i = 0; i < 3; ++i) {
+        if (const auto text = reader.readText()) {
+            fields.push_back(*text);
+        }
+    }
+    if (const auto level = reader.readNumber()) {
+        fields.push_back(std::to_string(*level));
+    }
+    std::fclose(file);
+    return fields.size() == 4 ? std::optional(fields) : std::nullopt;
+}
+
+std::optional<std::vector<std::string>> fieldsOfBytes(std::string_view bytes)
+{
+    TempFolder folder;
+    folder.write(kScoreFileName, bytes);
+    return fieldsOf(folder.path() / kRecordName);
+}
+
+// The double fault: a call of the rewrite in place fails, a write cut short,
+// and then every call after it fails too, so that not even the old bytes
+// go back. The record reads whole all the same, the old one or the new, and
+// the report says which. The one write that puts the new record in place is
+// failed whole here: it covers room that is reserved and written already,
+// where no system cuts a write short.
+TEST(RecordWritesTest, ADoubleFaultInPlaceLeavesARecordThatReadsWhole)
+{
+    int trials = 0;
+    int oldKept = 0;
+    int newFound = 0;
+    for (const std::string_view old : {kLongOldRecord, kShortOldRecord}) {
+        const auto oldFields = fieldsOfBytes(old);
+        const auto newFields = fieldsOfBytes(kNewRecord);
+        ASSERT_TRUE(oldFields && newFields);
+        for (const int error : {ENOSPC, EDQUOT, EIO}) {
+            bool reached = true;
+            for (int faulted = 0; reached; ++faulted) {
+                Rig rig(Way::InPlace, old);
+                int seen = 0;
+                int writes = 0;
+                bool failing = false;
+                std::string call;
+                reached = false;
+                rig.calls->before = [&](const ScriptedFileCalls::Call& made) {
+                    if (!isWriteCall(made.name)) {
+                        return ScriptedFileCalls::Fault{};
+                    }
+                    const bool move = made.name == "pwrite file" && ++writes == 2;
+                    if (failing) {
+                        return ScriptedFileCalls::Fault{error, false};
+                    }
+                    if (seen++ != faulted) {
+                        return ScriptedFileCalls::Fault{};
+                    }
+                    reached = true;
+                    failing = true;
+                    call = made.name + (move ? " (in place)" : "");
+                    if (made.name == "pwrite file" && !move) {
+                        return ScriptedFileCalls::Fault{0, true};
+                    }
+                    return ScriptedFileCalls::Fault{error, false};
+                };
+                const int status = rig.update();
+                if (!reached) {
+                    break;
+                }
+                SCOPED_TRACE(testing::Message() << "old of " << old.size() << " bytes, " << std::strerror(error)
+                                                << " from " << call << " on");
+                ++trials;
+                const auto fields = fieldsOf(rig.record());
+                ASSERT_TRUE(fields == oldFields || fields == newFields) << testing::PrintToString(rig.stored());
+                EXPECT_EQ(status, 1);
+                EXPECT_TRUE(test::isFatalReport(rig.report(), error == EIO ? "Device I/O error" : "Disk full"))
+                    << rig.report();
+                (fields == oldFields ? oldKept : newFound) += 1;
+            }
+        }
+    }
+    // Both sides were reached: the old record before the new one was in
+    // place, the new one after.
+    EXPECT_GT(oldKept, 0);
+    EXPECT_GT(newFound, 0);
+    std::printf("%d double faults: %d kept the old record, %d the new one, 0 torn\n", trials, oldKept, newFound);
 }
 
 // A file system that cannot reserve space is written all the same.
