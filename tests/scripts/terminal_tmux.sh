@@ -173,28 +173,7 @@ cp "$source/data/highscor.rqp" "$work/"
 rm -f "$work/heard.raw"
 clear_screen
 type_line "$game --mute"
-wait_for "Do you have a VGA monitor?" 10 >/dev/null
-type_line "y"
-wait_for "What is your wrestler's name?" 20 >/dev/null
-type_line "Ann"
-wait_for "How many points for Hit Points?" 5 >/dev/null
-type_line "10"
-wait_for "Is this correct?" 5 >/dev/null
-type_line "y"
-# Moves 16 and 15 in turn, a line at a time, for every move and pause (a
-# won bout only goes on to the next) until the defeat's winner line shows;
-# then no more keys, so none reaches the shell.
-defeated=
-for ((i = 0; i < 600; i++)); do
-    shown=$(screen)
-    if [[ "$shown" == *"WINNER:"* && "$shown" != *"Press any key"* ]]; then
-        defeated=yes
-        break
-    fi
-    type_line $((i % 2 == 0 ? 16 : 15))
-    sleep 0.2
-done
-check "the run reaches a defeat" test -n "$defeated"
+check "the run reaches a defeat" play_to_defeat Ann
 wait_for_prompt 15
 final=$(screen | grep -v '^$' | tail -n 3 | head -n 1)
 note=$(screen | grep -v '^$' | tail -n 2 | head -n 1)

@@ -90,3 +90,26 @@ wait_for_prompt() {
     screen | sed 's/^/  | /'
     return 1
 }
+# Plays the game just started at the shell's prompt to its defeat: the
+# 16-colour road, the name $1 with 10 hit points, then moves 16 and 15 in
+# turn, a line at a time, for every move and pause (a won bout only goes on
+# to the next) until the defeat's winner line shows; then no more keys, so
+# none reaches the shell. False when no defeat came.
+play_to_defeat() { # NAME
+    wait_for "Do you have a VGA monitor?" 10 >/dev/null
+    type_line "y"
+    wait_for "What is your wrestler's name?" 20 >/dev/null
+    type_line "$1"
+    wait_for "How many points for Hit Points?" 5 >/dev/null
+    type_line "10"
+    wait_for "Is this correct?" 5 >/dev/null
+    type_line "y"
+    local i shown
+    for ((i = 0; i < 600; i++)); do
+        shown=$(screen)
+        [[ "$shown" == *"WINNER:"* && "$shown" != *"Press any key"* ]] && return 0
+        type_line $((i % 2 == 0 ? 16 : 15))
+        sleep 0.2
+    done
+    return 1
+}

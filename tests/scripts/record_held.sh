@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# A record that another program keeps held for 8 s (the flock command, as
+# any user who may read the record can): the game that ends meanwhile waits
+# for it and then writes its run; no run is lost. On the stream the waiting
+# line goes to the standard error; in a terminal (tmux) it stands on the
+# screen's last row while the game waits, and goes when the game goes on.
+set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_game.sh"
+command -v flock >/dev/null || { echo "flock is missing"; exit 77; }
+waiting='another game is writing the score record'
+
+# The record's first field, as the next game reads it.
+name_of() { sed -n 1p "$1/highscor.rqp" | tr -d '\r'; }
+held() { ! flock -n "$1/highscor.rqp" true; }
+# Waits until the record in folder $1 is held by another program.
+wait_until_held() { within 10 held "$1" || fail "the record was never held"; }
+
+# --- 1. The stream -----------------------------------------------------------
+# Moves 100 and 101 never land: the first bout is lost at once.
+stream="$work/stream"
+mkdir "$stream"
+cp "$source/data/highscor.rqp" "$stream/"
+{
+    printf 'n\nRex Loser\n10\ny\n'
+    for _ in $(seq 3000); do printf '100\n101\n'; done
+} >"$work/moves.txt"
+flock "$stream/highscor.rqp" sleep 8 &
+holder=$!
+wait_until_held "$stream"
+(cd "$stream" && exec "$build/rqpa" <"$work/moves.txt" >"$work/out.txt" 2>"$work/err.txt")
+status=$?
+check "the stream: the game ends with status 0 ($status)" test "$status" -eq 0
+check "  only once the other program let go of the record" eval "! kill -0 $holder 2>/dev/null"
+wait "$holder"
+check "  with no error report" eval "! grep -q 'in module RQPA' '$work/out.txt'"
+check "  saying on the standard error what it waited for" grep -qF "rqpa: $waiting" "$work/err.txt"
+check "  and not in the transcript" eval "! grep -qF '$waiting' '$work/out.txt'"
+check "  the record holds the run" test "$(name_of "$stream")" = "Rex Loser"
+
+# --- 2. The terminal ---------------------------------------------------------
+term="$work/terminal"
+mkdir "$term"
+cp "$source/data/highscor.rqp" "$term/"
+before=$(cat "$term/highscor.rqp")
+open_shell "$term" 100 40
+(cd "$term" && exec flock highscor.rqp sh -c 'until [ -e release ]; do sleep 0.1; done') &
+holder=$!
+wait_until_held "$term"
+clear_screen
+type_line "$game --mute; echo STATUS=\$?"
+check "the terminal: the run reaches a defeat" play_to_defeat Ann
+check "  the waiting line shows" wait_for "$waiting…" 20
+screen >"$work/waiting-screen.txt"
+check "  on the screen's last row" test "$(tail -n 1 "$work/waiting-screen.txt" | sed 's/ *$//')" = "$waiting…"
+# The other program keeps the record 8 s more, the game waiting all along.
+sleep 8
+still_waiting() { screen | grep -qF "$waiting" && [ "$(cat "$term/highscor.rqp")" = "$before" ]; }
+check "  still waiting after 8 s, the record untouched" still_waiting
+touch "$term/release"
+wait "$holder"
+check "  once it is let go, the game ends with status 0" wait_for "STATUS=0" 15
+check "  the waiting line is gone" eval "! screen | grep -qF '$waiting'"
+check "  the record holds the run" test "$(name_of "$term")" = "Ann"
+[ "$failures" -eq 0 ] || sed 's/^/  | /' "$work/waiting-screen.txt"
+
+[ "$failures" -eq 0 ]
