@@ -609,9 +609,10 @@ TEST(RecordWritesTest, AHeldRecordIsWaitedForAndItsNewFileLeft)
         const ScoreRecord banner = ScoreFile::readBanner(*rig.console);
         EXPECT_EQ(banner.playerName, "Brick Hollander the Third");
         EXPECT_EQ(rig.at("flock file"), -1);
-        // Let go after ten minutes of waiting, far past any patience.
+        // Let go after 70 s of waiting, past the patience of a game no one
+        // watches.
         rig.calls->before = [&](const ScriptedFileCalls::Call& call) {
-            if (call.name == "pause" && waited(rig) == 30000 && other >= 0) {
+            if (call.name == "pause" && waited(rig) == 3500 && other >= 0) {
                 EXPECT_EQ(rig.device.statuses(), std::vector<std::string>{waitingLine});
                 EXPECT_EQ(rig.stored(), kLongOldRecord);
                 ::close(other);
@@ -620,6 +621,7 @@ TEST(RecordWritesTest, AHeldRecordIsWaitedForAndItsNewFileLeft)
             return ScriptedFileCalls::Fault{};
         };
         ASSERT_EQ(rig.update(), -1) << rig.report();
+        EXPECT_EQ(other, -1) << "the game did not wait for the hold to go";
         EXPECT_EQ(rig.stored(), kNewRecord);
         EXPECT_EQ(rig.device.statuses(), (std::vector<std::string>{waitingLine, ""}));
         EXPECT_EQ(namesIn(rig.folder.path()), std::vector<std::string>{kRecordName});
