@@ -795,6 +795,138 @@ TEST(RecordFaultsTest, GamesWaitingOverAReplacedRecordHoldTheNewOneInTurn)
     EXPECT_EQ(lookAt(layout.game).entries, std::vector<std::string>{std::string(kScoreFileName)});
 }
 
+// --- games let loose together ----------------------------------------------
+
+// Games that end at the same moment, each in a child of its own with file
+// calls `tune` sets up, over a record of level 0 in `folder`: the exit code
+// of each (0 when its update returned).
+std::vector<int> endTogether(const fs::path& folder, const std::vector<GameState>& games,
+                             const std::function<void(test::ScriptedFileCalls&)>& tune)
+{
+    int start[2];
+    if (::pipe(start) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (const GameState& state : games) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(start[1]);
+            if (!becomePlayer({}, ChildReport(-1))) {
+                ::_exit(kChildSkipped);
+            }
+            ::alarm(120);
+            auto calls = std::make_unique<test::ScriptedFileCalls>();
+            tune(*calls);
+            TestDevice device;
+            device.time = kNewRecordDay;
+            ConsoleOptions options{folder, std::make_unique<test::FedRandom>()};
+            options.files = std::move(calls);
+            Console console(device, std::move(options));
+            char go = 0;
+            // All at once: the test's end of the pipe closes.
+            while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+            }
+            const int status = runToEnd([&] { ScoreFile::update(console, state, false); });
+            ::_exit(status == -1 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    std::vector<int> codes;
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    return codes;
+}
+
+// A folder the player owns with a record of level 0 in it.
+fs::path freshGame(const TempFolder& base)
+{
+    ::chmod(base.path().c_str(), 0755);
+    const fs::path folder = base.path() / "game";
+    makeFolder(folder);
+    makeRecord(folder / std::string(kScoreFileName), 0644, thePlayer());
+    own(folder, 0755, thePlayer());
+    return folder;
+}
+
+// A slow disk: four games end at once, each write call of theirs taking
+// 0.8 s. Each waits for the others' holds as long as they last: none gives
+// up, and the best run of the four stands.
+TEST(RecordFaultsTest, FourGamesOnASlowDiskAllWaitAndTheBestRunStands)
+{
+    TempFolder base;
+    const fs::path folder = freshGame(base);
+    const std::vector<GameState> games{
+        test::defeat(2, "Two Falls", "Hal Brackman"), test::defeat(6, "Ace Winner", "Glorious Paladin (Heavyweight Champ)"),
+        test::defeat(0, "Rex Loser", "Tusk Varga"), test::defeat(4, "Four Square", "Hal Brackman")};
+    const std::vector<int> codes = endTogether(folder, games, [](test::ScriptedFileCalls& calls) {
+        calls.before = [](const test::ScriptedFileCalls::Call& call) {
+            if (call.name == "pwrite file") {
+                ::usleep(800000);
+            }
+            return test::ScriptedFileCalls::Fault{};
+        };
+    });
+    if (std::count(codes.begin(), codes.end(), kChildSkipped) > 0) {
+        GTEST_SKIP() << "cannot become an unprivileged player";
+    }
+    EXPECT_EQ(codes, std::vector<int>(games.size(), 0)) << "a game gave up or failed";
+    EXPECT_EQ(readAll(folder / std::string(kScoreFileName)), kChampionRecord);
+    EXPECT_EQ(lookAt(folder).entries, std::vector<std::string>{std::string(kScoreFileName)});
+}
+
+// Where the file system has no locks and no unnamed files (NFS without its
+// lock manager), pairs of games end together, free-running, their writes a
+// little slow, each new file named from the start. No game sweeps, so none
+// takes the other's new file: neither reports an error, the record is
+// always one of the two runs whole, and no file is left beside it. Which
+// run stands is the later rename's: without locks nothing can say more.
+TEST(RecordFaultsTest, WithoutLocksFreePairsNeverFailAndLeaveOneWholeRecord)
+{
+    const GameState better = test::defeat(6, "Ace Winner", "Glorious Paladin (Heavyweight Champ)");
+    const GameState worse = test::defeat(6, "Rex Loser", "Glorious Paladin (Heavyweight Champ)");
+    int errors = 0;
+    int torn = 0;
+    int lost = 0;
+    constexpr int kPairs = 60;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        TempFolder base;
+        const fs::path folder = freshGame(base);
+        const std::vector<int> codes = endTogether(folder, {better, worse}, [&](test::ScriptedFileCalls& calls) {
+            calls.noLocks = true;
+            calls.noUnnamedFiles = true;
+            calls.before = [pair](const test::ScriptedFileCalls::Call& call) {
+                if (call.name == "pwrite file" && pair % 2 == 1) {
+                    ::usleep(2000);
+                }
+                return test::ScriptedFileCalls::Fault{};
+            };
+        });
+        if (std::count(codes.begin(), codes.end(), kChildSkipped) > 0) {
+            GTEST_SKIP() << "cannot become an unprivileged player";
+        }
+        errors += static_cast<int>(std::count_if(codes.begin(), codes.end(), [](int code) { return code != 0; }));
+        const std::string record = readAll(folder / std::string(kScoreFileName));
+        if (record != kChampionRecord && !record.starts_with("Rex Loser\r\n")) {
+            ++torn;
+            ADD_FAILURE() << testing::PrintToString(record);
+        }
+        lost += record.starts_with("Rex Loser") ? 1 : 0;
+        EXPECT_EQ(lookAt(folder).entries, std::vector<std::string>{std::string(kScoreFileName)});
+    }
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(torn, 0);
+    std::printf("%d pairs without locks: %d errors, %d torn, %d ended with the other run of the same level\n", kPairs,
+                errors, torn, lost);
+}
+
 // --- links in a folder that all may write ----------------------------------
 
 struct SharedLinkCase {
