@@ -34,9 +34,20 @@ FileLock::Result FileLock::take(const std::filesystem::path& path, const Waiting
         if (fd < 0) {
             return Result::NothingHeld;
         }
+        // Closed unless held, also when the player leaves while the game
+        // waits (the waiting ends the run from inside it).
+        struct Closer {
+            int fd;
+            bool kept = false;
+            ~Closer()
+            {
+                if (!kept) {
+                    ::close(fd);
+                }
+            }
+        } closer{fd};
         struct stat held {};
         if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-            ::close(fd);
             return Result::NothingHeld;
         }
         bool locked = false;
@@ -48,14 +59,12 @@ FileLock::Result FileLock::take(const std::filesystem::path& path, const Waiting
             } else if (errno != EWOULDBLOCK) {
                 // No locks on this file system (ENOLCK, EOPNOTSUPP...): the
                 // game goes on as it would alone, and holds nothing.
-                ::close(fd);
                 return Result::NoLocks;
             } else {
                 calls_.pause(pause);
                 waited += pause;
                 pause = std::min(pause * 2, kLongestPause);
                 if (!waiting(waited)) {
-                    ::close(fd);
                     return Result::GaveUp;
                 }
                 // The name may lead elsewhere by now: a waiting game that
@@ -71,11 +80,11 @@ FileLock::Result FileLock::take(const std::filesystem::path& path, const Waiting
             (::stat(path.c_str(), &named) != 0 || (named.st_dev == held.st_dev && named.st_ino == held.st_ino))) {
             // Still the file under the name (or no file at all now, which
             // the read reports).
+            closer.kept = true;
             fd_ = fd;
             return Result::Held;
         }
         // Replaced while this game waited: hold the file now in its place.
-        ::close(fd);
     }
 }
 
