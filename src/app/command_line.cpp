@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace rqpa {
@@ -69,8 +70,22 @@ CommandLine readCommandLine(std::span<const char* const> arguments, const Progra
                             std::FILE* err)
 {
     CommandLine line;
-    for (const char* argument : arguments) {
-        const std::string_view option = argument;
+    if (!arguments.empty() && std::string_view(arguments.front()) == kCheckArguments) {
+        // The launchers' question: the rest is read as ever, into a stream
+        // of its own that nobody sees.
+        char* said = nullptr;
+        std::size_t saidSize = 0;
+        std::FILE* quiet = ::open_memstream(&said, &saidSize);
+        const bool plays = quiet != nullptr && !readCommandLine(arguments.subspan(1), program, quiet, quiet).status;
+        if (quiet != nullptr) {
+            std::fclose(quiet);
+        }
+        std::free(said);
+        line.status = plays ? 0 : 1;
+        return line;
+    }
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string_view option = arguments[at];
         if (option == "--help" || option == "-h") {
             printHelp(program, out);
             line.status = 0;
@@ -83,6 +98,10 @@ CommandLine readCommandLine(std::span<const char* const> arguments, const Progra
         }
         if (option == "--mute") {
             line.mute = true;
+            continue;
+        }
+        if (option == kScoreFolder && at + 1 < arguments.size()) {
+            line.scoreFolder = arguments[++at];
             continue;
         }
         if (option == "--square-pixels" && program.pixels) {

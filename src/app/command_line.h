@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace rqpa {
@@ -23,10 +24,22 @@ struct CommandLine {
     bool mute = false;
     // Whole factors with square pixels, not the monitor's 4:3 (the window).
     bool squarePixels = false;
+    // The folder of the score record (--score-folder).
+    std::string scoreFolder = ".";
     // Set when the program ends without playing: after --help or
     // --version (0), or on a wrong argument (2).
     std::optional<int> status;
 };
+
+// The installed launchers' two words with the game (data/launcher.in), which
+// its help leaves out. Put first, this asks whether the arguments after it
+// play a game, so that a launcher needs no list of the options: nothing is
+// printed, and the status is 0 where the game would play, 1 where the
+// program answers itself (--help, --version, a wrong argument).
+inline constexpr std::string_view kCheckArguments = "--check-arguments";
+// --score-folder DIR: the score record is the one in DIR, where the files
+// the player names stay where the player is.
+inline constexpr std::string_view kScoreFolder = "--score-folder";
 
 // Reads the arguments after the program's name. --help and --version print
 // to `out`, a wrong argument gives a one-line error on `err`; neither

@@ -32,10 +32,10 @@ int main(int argc, char** argv)
             speaker = [] { return std::make_unique<rqpa::SdlSpeaker>(); };
         }
         rqpa::TerminalDevice device(speaker);
-        status = rqpa::playGame(device);
+        status = rqpa::playGame(device, line.scoreFolder);
     } else {
         rqpa::StreamDevice device(stdin, stdout, stderr);
-        status = rqpa::playGame(device);
+        status = rqpa::playGame(device, line.scoreFolder);
     }
     return rqpa::endProcess(status);
 }

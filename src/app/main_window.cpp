@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rqpa-window: %s\n", error.what());
         return 1;
     }
-    const int status = rqpa::playGame(*device);
+    const int status = rqpa::playGame(*device, line.scoreFolder);
     device.reset();
     return rqpa::endProcess(status);
 }

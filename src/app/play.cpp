@@ -10,9 +10,9 @@
 
 namespace rqpa {
 
-int playGame(Device& device)
+int playGame(Device& device, const std::filesystem::path& folder)
 {
-    Console console(device);
+    Console console(device, ConsoleOptions{folder, nullptr});
     try {
         runGame(console);
     } catch (const ProgramEnd& end) {

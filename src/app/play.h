@@ -4,11 +4,13 @@
 
 #include "console/device.h"
 
+#include <filesystem>
+
 namespace rqpa {
 
-// Plays the game over `device` in the current directory and gives the exit
-// status of the run.
-int playGame(Device& device);
+// Plays the game over `device`, with the score record in `folder`, and gives
+// the exit status of the run.
+int playGame(Device& device, const std::filesystem::path& folder = ".");
 
 // The first thing every executable does, before any device or library
 // starts: a write past the file size limit (ulimit -f) then fails, and the

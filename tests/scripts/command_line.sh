@@ -65,6 +65,33 @@ if [ -x "$build/rqpa-window" ]; then
 fi
 rm -f "$work"/*
 
+# The launchers' question: whether the arguments after --check-arguments
+# play a game (0) or are the program's to answer (1), said without a word
+# and without a record or a terminal touched.
+check_cases=("0:rqpa:" "0:rqpa:--mute" "1:rqpa:--help" "1:rqpa:--version" "1:rqpa:--mute -h" "1:rqpa:--bogus"
+    "1:rqpa:extra" "1:rqpa:--square-pixels" "0:rqpa:--score-folder /nowhere --mute" "1:rqpa:--mute --score-folder")
+[ -x "$build/rqpa-window" ] && check_cases+=("0:rqpa-window:--square-pixels --mute" "1:rqpa-window:--square-pixels --help")
+cd "$work" || exit 1
+for case in "${check_cases[@]}"; do
+    expected=${case%%:*} rest=${case#*:}
+    program=${rest%%:*} arguments=${rest#*:}
+    # shellcheck disable=SC2086 # the words of the case
+    env -u DISPLAY -u WAYLAND_DISPLAY "$build/$program" --check-arguments $arguments </dev/null >"$work/out" 2>"$work/err"
+    status=$?
+    check "$program --check-arguments $arguments gives $expected ($status), silently" \
+        bash -c "[ $status = $expected ] && [ ! -s '$work/out' ] && [ ! -s '$work/err' ]"
+    rm -f "$work/out" "$work/err"
+    check "$program --check-arguments $arguments leaves the folder empty" test -z "$(ls -A "$work")"
+done
+
+# --score-folder: the record of that folder, wherever the game runs.
+mkdir "$work/records"
+cp "$source/data/highscor.rqp" "$work/records/"
+(cd "$work" && { printf 'y\nKit\n15\ny\n'; yes "$(printf '16\n15')"; } | "$build/rqpa" --score-folder "$work/records" >/dev/null 2>&1)
+check "rqpa --score-folder DIR plays with the record in DIR" test "$(head -n 1 "$work/records/highscor.rqp" | tr -d '\r')" = Kit
+check "and makes nothing where it runs" test "$(ls -A "$work")" = records
+rm -rf "${work:?}"/*
+
 # --mute plays: a scripted game to its end through the stream device.
 cp "$source/data/highscor.rqp" "$work/"
 printf 'y\nAnn\n30\n' | "$build/rqpa" --mute >"$work/out" 2>"$work/err"

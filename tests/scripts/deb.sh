@@ -3,8 +3,9 @@
 # and architecture, holding every file of the installation, its dependencies
 # from the libraries the programs link and SDL2 recommended. Then, as root,
 # installed with apt-get and played as a player plays it: the first run
-# makes the player's record, a defeat goes into it, and apt-get remove
-# leaves it as it is. Skipped (status 77) where not run as root.
+# makes the player's record, a defeat goes into it, root playing in the
+# package's own folder is kept out, and apt-get remove leaves the record
+# as it is. Skipped (status 77) where not run as root.
 #
 #   deb.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -58,6 +59,15 @@ status=$?
 check "the installed rqpa plays a game to its defeat (status $status)" test "$status" = 0
 check "it said once where the record lives" test "$(grep -cF "$records/highscor.rqp" "$work/game.err")" = 1
 check "the defeat went into the player's record" test "$(first_line "$records/highscor.rqp")" = Dee
+# Root in the package's own folder: the launcher keeps the game out, so the
+# starter record that every new player gets stays as it is.
+(cd /usr/share/games/rqpa && { printf 'y\nRoy\n15\ny\n'; yes "$(printf '16\n15')"; } |
+    env -i PATH=/usr/games:/usr/bin:/bin HOME="$home" rqpa --mute >/dev/null 2>"$work/guard.err"
+    exit "${PIPESTATUS[1]}")
+status=$?
+check "rqpa run by root in /usr/share/games/rqpa ends with status 1 ($status)" test "$status" = 1
+check "the launcher says it is the package's own folder" grep -qF "package's own folder" "$work/guard.err"
+check "the starter record is as the package holds it" cmp -s "$source/data/highscor.rqp" /usr/share/games/rqpa/highscor.rqp
 cp "$records/highscor.rqp" "$work/kept.rqp"
 check "apt-get install again succeeds" apt_ install --reinstall "$deb"
 check "installing again leaves the record as it was" cmp -s "$work/kept.rqp" "$records/highscor.rqp"

@@ -9,8 +9,12 @@
 # where the record lives; a defeat played through the launcher goes into
 # the player's record, which installing again and uninstalling leave as it
 # is, also where an earlier install kept the package's files in the same
-# folder as the record; the launcher is the game's process, so signals and
-# statuses pass through it unchanged.
+# folder as the record; every option of either program's help plays, from
+# an empty folder, with the player's record, while --help, --version and
+# wrong arguments are the game's alone; the package's own folder is never
+# played in, and a record that links to nothing is reported, not replaced;
+# the launcher is the game's process, so signals and statuses pass through
+# it unchanged.
 #
 #   install.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -135,6 +139,137 @@ mkdir -p "$home/own" && cp "$source/data/highscor.rqp" "$home/own/highscor.rqp"
 check "a defeat in a folder with a record goes into that record" test "$(first_line "$home/own/highscor.rqp")" = Cid
 check "and leaves the player's own record alone" cmp -s "$work/kept.rqp" "$records/highscor.rqp"
 
+# Every option of either program's help goes through the choice of folder
+# (the launcher knows none of them): from an empty folder the game plays
+# with the player's own record. An option that takes a value is given a
+# sample of the kind its help names; a file is named as a player names one,
+# from the folder the player is in, and is found or made there.
+options_of() { # program: "--option" or "--option VALUE-KIND" or "--option=ALTERNATIVES", one a line
+    "$prefix/bin/$1" --help | sed -nE 's/^  (--[a-z0-9-]+)(=[^ ]+| [A-Z][A-Za-z]*)?( .*)?$/\1\2/p' |
+        grep -vx -e --help -e --version
+}
+sample_of() { # kind, option: a value of that kind
+    case $2:$1 in
+    --replay:*) echo recorded.run ;;
+    *:FILE) echo "written$2.file" ;;
+    *:N) echo 2 ;;
+    *:CxR) echo 80x25 ;;
+    *) return 1 ;;
+    esac
+}
+# The arguments that try $1 (a line of options_of).
+arguments_of() {
+    case $1 in
+    *=*) echo "${1%%|*}" ;;
+    *' '*) local value; value=$(sample_of "${1#* }" "${1%% *}") && printf '%s\n' "${1%% *}" "$value" ;;
+    *) echo "$1" ;;
+    esac
+}
+if options_of rqpa | grep -qx -- '--record FILE'; then
+    (cd "$home/empty" && defeat Run | as_player "$prefix/bin/rqpa" --record recorded.run >/dev/null 2>&1)
+fi
+already=$(ls -A "$home/empty")
+tried=0
+for program in rqpa ${window:+rqpa-window}; do
+    while IFS= read -r option; do
+        tried=$((tried + 1))
+        mapfile -t arguments < <(arguments_of "$option")
+        [ "${#arguments[@]}" -gt 0 ] || { fail "$program $option: no sample value for its kind (give sample_of one)"; continue; }
+        own=$work/option-$tried
+        mkdir -p "$own"
+        (cd "$home/empty" && defeat Opt | as_player HOME="$own" "$prefix/bin/$program" "${arguments[@]}" \
+            >"$work/option.out" 2>"$work/option.err"; exit "${PIPESTATUS[1]}")
+        status=$?
+        what="$program ${arguments[*]} from an empty folder"
+        check "$what: the record is made in the player's folder, and said once" \
+            bash -c "cmp -s '$source/data/highscor.rqp' '$own/.local/share/rqpa/highscor.rqp' ||
+                     [ \"\$(head -n 1 '$own/.local/share/rqpa/highscor.rqp' | tr -d '\r')\" = Opt ]"
+        check "$what: it says where the record lives, once" \
+            test "$(grep -cF "$own/.local/share/rqpa/highscor.rqp" "$work/option.err")" = 1
+        check "$what: no record is missing" bash -c "! grep -qF 'File not found' '$work/option.out' '$work/option.err'"
+        made=
+        for file in "$home/empty"/* "$home/empty"/.[!.]*; do
+            [ -e "$file" ] || [ -L "$file" ] || continue
+            file=${file##*/}
+            grep -qxF -- "$file" <<<"$already" || [[ " ${arguments[*]:1} " == *" $file "* ]] || made+="$file "
+        done
+        check "$what: nothing but the files named is made where the player is ($made)" test -z "$made"
+        check "$what: nothing but the record is in the player's folder" \
+            test "$(ls -A "$own/.local/share/rqpa")" = highscor.rqp
+        if [ "$program" = rqpa ]; then
+            check "$what: plays to its end (status $status)" test "$status" = 0
+            check "$what: the title shows the player's record" grep -qF "$starter_name" "$work/option.out"
+            if [ "${arguments[0]}" != --replay ]; then
+                check "$what: the defeat goes into the player's record" \
+                    test "$(first_line "$own/.local/share/rqpa/highscor.rqp")" = Opt
+            fi
+        else
+            check "$what: the window starts, and finds no display (status $status)" \
+                bash -c "[ $status = 1 ] && [ \$(wc -l <'$work/option.err') = 2 ]"
+        fi
+    done < <(options_of "$program")
+done
+check "the helps offer options to try ($tried)" test "$tried" -ge 2
+(cd "$home/empty" && rm -f -- *)
+
+# --help, --version and a wrong argument are the game's to answer: no
+# folder is chosen, no record made, nothing said but the game's words.
+for arguments in --help --version "--mute --help" --wrong "--mute extra"; do
+    own=$work/answered
+    rm -rf "$own" && mkdir -p "$own"
+    # shellcheck disable=SC2086 # the words of the case
+    (cd "$home/empty" && as_player HOME="$own" "$prefix/bin/rqpa" $arguments </dev/null >"$work/answer.out" 2>"$work/answer.err")
+    status=$?
+    # shellcheck disable=SC2086
+    "$prefix/libexec/rqpa/rqpa" $arguments </dev/null >"$work/game.out" 2>"$work/game.err"
+    answered=$?
+    check "rqpa $arguments: the game's own answer and status ($status)" \
+        bash -c "[ $status = $answered ] && cmp -s '$work/answer.out' '$work/game.out' && cmp -s '$work/answer.err' '$work/game.err'"
+    check "rqpa $arguments: no record is made" test -z "$(ls -A "$own")"
+done
+
+# The package's own folder is never played in, by a player or by root,
+# even where it holds a record (the starter): the launcher says so, and
+# nothing is written there or anywhere.
+share=$prefix/share/games/rqpa
+ls -la --time-style=full-iso "$share" >"$work/share.before"
+for case in "cwd:" "cwd: --mute" "data:" "data: --mute"; do
+    own=$work/guarded
+    rm -rf "$own" && mkdir -p "$own"
+    where=$share data=$own/data what="run in the package's folder"
+    [ "${case%%:*}" = data ] && where=$home/empty data=$prefix/share/games what="XDG_DATA_HOME its parent"
+    # shellcheck disable=SC2086 # the words of the case
+    (cd "$where" && defeat Pat | as_player HOME="$own" XDG_DATA_HOME="$data" "$prefix/bin/rqpa" ${case#*:} \
+        >"$work/guard.out" 2>"$work/guard.err"; exit "${PIPESTATUS[1]}")
+    status=$?
+    what="rqpa${case#*:}, $what"
+    check "$what: ends with status 1 ($status)" test "$status" = 1
+    check "$what: the launcher says it is the package's own folder" grep -qF "package's own folder" "$work/guard.err"
+    check "$what: the game did not start" test ! -s "$work/guard.out"
+    check "$what: nothing is written" test -z "$(ls -A "$own")"
+done
+ls -la --time-style=full-iso "$share" >"$work/share.after"
+check "the package's folder is as it was" cmp -s "$work/share.before" "$work/share.after"
+check "the starter record is as it was" cmp -s "$source/data/highscor.rqp" "$share/highscor.rqp"
+
+# A record that is a link to nothing (a drive not mounted) is the player's
+# still: said, never replaced by the starter, in the current folder as in
+# the player's own.
+for where in cwd own; do
+    own=$work/linked-$where
+    mkdir -p "$own/.local/share/rqpa" "$own/play"
+    link=$own/.local/share/rqpa/highscor.rqp
+    [ "$where" = cwd ] && link=$own/play/highscor.rqp
+    ln -s "$work/unmounted/highscor.rqp" "$link"
+    (cd "$own/play" && as_player HOME="$own" "$prefix/bin/rqpa" </dev/null >"$work/linked.out" 2>"$work/linked.err")
+    status=$?
+    what="a record in the $where folder that links to nothing"
+    check "$what: ends with status 1 ($status)" test "$status" = 1
+    check "$what: is reported as such" grep -qF "$link is a link to $work/unmounted/highscor.rqp, which is not there" "$work/linked.err"
+    check "$what: stays the link it was" test "$(readlink "$link")" = "$work/unmounted/highscor.rqp"
+    check "$what: no record is made beside it" test "$(find "$own" -type f | wc -l)" = 0
+done
+
 # The launcher is the game's process: what ends the game ends it, with the
 # game's status.
 mkfifo "$work/keys"
@@ -142,7 +277,7 @@ mkfifo "$work/keys"
 started=$!
 exec 3>"$work/keys"
 for _ in $(seq 100); do
-    pid=$(pgrep -f -n "^$prefix/libexec/rqpa/rqpa\$")
+    pid=$(pgrep -f -n "^$prefix/libexec/rqpa/rqpa --score-folder ")
     [ -n "$pid" ] && grep -qF "VGA monitor" "$work/signal.out" && break
     sleep 0.1
 done
