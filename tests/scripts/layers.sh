@@ -95,6 +95,7 @@ ends_as() { # outcome source lines
 }
 
 check "the sources as they are pass the check of includes" check_copy
+check "the build checked the includes of src/" test -e "$build/includes.checked"
 
 # source | header, or the lines written | does it build
 while IFS='|' read -r file header outcome; do
