@@ -3,9 +3,11 @@
 # any user who may read the record can): the game that ends meanwhile waits
 # for it and then writes its run; no run is lost. On the stream the waiting
 # line goes to the standard error; in a terminal (tmux) it stands on the
-# screen's last row while the game waits, and goes when the game goes on.
+# screen's last row while the game waits, and goes when the game goes on;
+# in the window (Xvfb) on a bar along the picture's bottom and in its title.
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/tmux_game.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.bash"
 command -v flock >/dev/null || { echo "flock is missing"; exit 77; }
 waiting='another game is writing the score record'
 
@@ -62,5 +64,44 @@ check "  once it is let go, the game ends with status 0" wait_for "STATUS=0" 15
 check "  the waiting line is gone" eval "! screen | grep -qF '$waiting'"
 check "  the record holds the run" test "$(name_of "$term")" = "Ann"
 [ "$failures" -eq 0 ] || sed 's/^/  | /' "$work/waiting-screen.txt"
+
+# --- 3. The window -----------------------------------------------------------
+window_game="$build/rqpa-window"
+if [ ! -x "$window_game" ] || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+    echo "skipped: the window (no window build, Xvfb or xdotool)"
+elif start_xvfb "$work" 1024x768; then
+    # shellcheck disable=SC2154 # start_xvfb's
+    trap 'kill "$xvfb_pid" 2>/dev/null; tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
+    shown="$work/window"
+    mkdir "$shown"
+    cp "$source/data/highscor.rqp" "$shown/"
+    (cd "$shown" && exec flock highscor.rqp sh -c 'until [ -e release ]; do sleep 0.1; done') &
+    holder=$!
+    wait_until_held "$shown"
+    (cd "$shown" && exec env SDL_AUDIODRIVER=dummy "$window_game" --mute >out.txt 2>err.txt) &
+    window_pid=$!
+    wid=$(timeout 20 xdotool search --sync --name '^RQPA$' | head -n1)
+    press() { xdotool windowfocus "$wid" && xdotool type --delay 40 -- "$1" && xdotool key Return; }
+    titled() { xdotool search --name "$waiting" >/dev/null 2>&1; }
+    # The answers, taken ahead by the game while its title plays, then
+    # moves 16 and 15 in turn until the waiting shows in the title.
+    for answer in y Ann 10 y; do
+        press "$answer"
+    done
+    for ((i = 0; i < 600; i++)); do
+        titled && break
+        press $((i % 2 == 0 ? 16 : 15))
+        sleep 0.2
+    done
+    check "the window: the title says what the game waits for" titled
+    touch "$shown/release"
+    wait "$holder"
+    within 15 eval "! kill -0 $window_pid 2>/dev/null"
+    wait "$window_pid"
+    status=$?
+    check "  once it is let go, the game ends with status 0 ($status)" test "$status" -eq 0
+    check "  saying on the standard error what it waited for" grep -qF "rqpa: $waiting" "$shown/err.txt"
+    check "  the record holds the run" test "$(name_of "$shown")" = "Ann"
+fi
 
 [ "$failures" -eq 0 ]

@@ -1,6 +1,7 @@
 #include "console/devices/window/window_device.h"
 
 #include "console/cp437.h"
+#include "console/devices/picture/console_font.h"
 #include "console/devices/picture/picture_layout.h"
 #include "console/devices/speaker/background_speaker.h"
 #include "console/devices/window/window_keys.h"
@@ -390,7 +391,40 @@ void WindowDevice::redraw()
         const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
         SDL_RenderCopy(renderer_.get(), shown, nullptr, &target);
     }
+    drawStatus(layout.x, layout.y, layout.width, layout.height);
     SDL_RenderPresent(renderer_.get());
+}
+
+void WindowDevice::drawStatus(int x, int y, int width, int height)
+{
+    if (status_.empty() || width <= 0 || height <= 0) {
+        return;
+    }
+    // Light grey on black along the bottom of the picture, in the glyphs of
+    // mode 12 at the picture's whole factor.
+    const ConsoleFont font = consoleFont(GlyphHeight::Sixteen);
+    const int scale = std::max(1, std::min(width / 640, height / 480));
+    const int margin = 4 * scale;
+    const SDL_Rect bar{x, y + height - (font.height * scale + 2 * margin), width, font.height * scale + 2 * margin};
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderFillRect(renderer_.get(), &bar);
+    std::vector<SDL_Rect> lit;
+    int left = bar.x + margin;
+    for (const char c : status_) {
+        if (left + ConsoleFont::kWidth * scale > bar.x + bar.w) {
+            break;
+        }
+        for (int row = 0; row < font.height; ++row) {
+            for (int column = 0; column < ConsoleFont::kWidth; ++column) {
+                if (font.lit(static_cast<std::uint8_t>(c), column, row)) {
+                    lit.push_back({left + column * scale, bar.y + margin + row * scale, scale, scale});
+                }
+            }
+        }
+        left += ConsoleFont::kWidth * scale;
+    }
+    SDL_SetRenderDrawColor(renderer_.get(), 170, 170, 170, 255);
+    SDL_RenderFillRects(renderer_.get(), lit.data(), static_cast<int>(lit.size()));
 }
 
 std::pair<int, int> WindowDevice::outputSize() const
@@ -590,6 +624,17 @@ void WindowDevice::closeWindow()
 
 void WindowDevice::status(std::string_view line)
 {
+    // The console font has no ellipsis: three dots stand for it.
+    status_.clear();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line.substr(i, 3) == "\u2026") {
+            status_ += "...";
+            i += 2;
+        } else if (line[i] >= 0x20 && line[i] < 0x7F) {
+            status_.push_back(line[i]);
+        }
+    }
+    redraw();
     if (window_) {
         const std::string title = line.empty() ? std::string(kTitle) : std::string(kTitle) + " \u2014 " + std::string(line);
         SDL_SetWindowTitle(window_.get(), title.c_str());

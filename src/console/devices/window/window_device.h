@@ -72,8 +72,8 @@ public:
     // watch, even one that came while nothing took events (the record
     // being written).
     std::optional<int> leaving() const override;
-    // In the window's title, and to the standard error for a game started
-    // from a shell.
+    // On a bar along the bottom of the picture and in the window's title,
+    // and to the standard error for a game started from a shell.
     void status(std::string_view line) override;
     // The frames shown so far, and the name of the renderer that draws
     // them (for the benchmarks).
@@ -170,6 +170,9 @@ private:
     // The keys of the last key or text event, until the console takes them.
     std::deque<Key> keys_;
     std::optional<int> leaving_;
+    // The status line on show, in the character set; empty when none.
+    std::string status_;
+    void drawStatus(int x, int y, int width, int height);
 };
 
 } // namespace rqpa
