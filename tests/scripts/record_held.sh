@@ -78,7 +78,9 @@ elif start_xvfb "$work" 1024x768; then
     (cd "$shown" && exec flock highscor.rqp sh -c 'until [ -e release ]; do sleep 0.1; done') &
     holder=$!
     wait_until_held "$shown"
-    (cd "$shown" && exec env SDL_AUDIODRIVER=dummy "$window_game" --mute >out.txt 2>err.txt) &
+    # Leaks in the graphics drivers are the window test's business.
+    (cd "$shown" && exec env SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        "$window_game" --mute >out.txt 2>err.txt) &
     window_pid=$!
     wid=$(timeout 20 xdotool search --sync --name '^RQPA$' | head -n1)
     press() { xdotool windowfocus "$wid" && xdotool type --delay 40 -- "$1" && xdotool key Return; }
@@ -102,6 +104,7 @@ elif start_xvfb "$work" 1024x768; then
     check "  once it is let go, the game ends with status 0 ($status)" test "$status" -eq 0
     check "  saying on the standard error what it waited for" grep -qF "rqpa: $waiting" "$shown/err.txt"
     check "  the record holds the run" test "$(name_of "$shown")" = "Ann"
+    [ "$status" -eq 0 ] || sed 's/^/  | /' "$shown/err.txt"
 fi
 
 [ "$failures" -eq 0 ]
