@@ -18,7 +18,7 @@ PLAY_DIR    ?= play
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages: to build and play, and the extra ones the tests use.
-PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev zlib1g-dev console-setup-linux
+PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev libncurses-dev zlib1g-dev console-setup-linux
 # The web page: Emscripten builds it (its tools run on Node.js); the tests
 # drive Debian's Chromium with puppeteer-core from npm. A Node.js from outside
 # Debian brings its own npm, which Debian's npm would replace, so npm is asked

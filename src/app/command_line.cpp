@@ -18,7 +18,7 @@ void printHelp(const ProgramText& program, std::FILE* out)
     std::string text;
     text += "Usage: ";
     text += program.name;
-    text += program.pixels ? " [--mute] [--square-pixels]\n       " : " [--mute]\n       ";
+    text += program.pixels ? " [--mute] [--square-pixels]\n       " : " [--mute] [--colors=16|24]\n       ";
     text += program.name;
     text += " --help | --version\n\n";
     text += "A turn-based wrestling game of the Rattle's Quarry Wrestling Federation.\n";
@@ -43,6 +43,12 @@ void printHelp(const ProgramText& program, std::FILE* out)
                 "             show square pixels by whole factors, the 640x400 and 320x200\n"
                 "             screens between black bars, instead of every screen filling\n"
                 "             the 4:3 area as the old monitor showed it\n";
+    } else {
+        text += "  --colors=16|24\n"
+                "             send the terminal the 16 standard colour codes, which it\n"
+                "             paints its own way, or the game's own colours as 24-bit\n"
+                "             codes; by default 24-bit where COLORTERM is truecolor or\n"
+                "             24bit or the terminal's terminfo entry has RGB or Tc\n";
     }
     text += "  --help     show this help and exit\n"
             "  --version  show the version and exit\n\n"
@@ -106,6 +112,10 @@ CommandLine readCommandLine(std::span<const char* const> arguments, const Progra
         }
         if (option == "--square-pixels" && program.pixels) {
             line.squarePixels = true;
+            continue;
+        }
+        if ((option == "--colors=16" || option == "--colors=24") && !program.pixels) {
+            line.colours = option.back() == '4' ? 24 : 16;
             continue;
         }
         const std::string kind = option.starts_with("-") ? "unknown option" : "unexpected argument";

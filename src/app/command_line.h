@@ -26,6 +26,9 @@ struct CommandLine {
     bool squarePixels = false;
     // The folder of the score record (--score-folder).
     std::string scoreFolder = ".";
+    // --colors=16 or 24: how the terminal is sent colours, the 16 standard
+    // codes or 24-bit ones; none: as the terminal takes them.
+    std::optional<int> colours;
     // Set when the program ends without playing: after --help or
     // --version (0), or on a wrong argument (2).
     std::optional<int> status;

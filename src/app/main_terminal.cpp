@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 
 int main(int argc, char** argv)
@@ -31,7 +32,11 @@ int main(int argc, char** argv)
         if (!line.mute) {
             speaker = [] { return std::make_unique<rqpa::SdlSpeaker>(); };
         }
-        rqpa::TerminalDevice device(speaker);
+        std::optional<rqpa::ColourCodes> colours;
+        if (line.colours) {
+            colours = *line.colours == 24 ? rqpa::ColourCodes::Direct : rqpa::ColourCodes::Sixteen;
+        }
+        rqpa::TerminalDevice device(speaker, colours);
         status = rqpa::playGame(device, line.scoreFolder);
     } else {
         rqpa::StreamDevice device(stdin, stdout, stderr);

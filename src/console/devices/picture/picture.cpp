@@ -1,5 +1,6 @@
 #include "console/devices/picture/picture.h"
 
+#include "console/console_colours.h"
 #include "console/devices/picture/console_font.h"
 
 #include <algorithm>
@@ -7,11 +8,6 @@
 
 namespace rqpa {
 namespace {
-
-constexpr std::array<std::uint32_t, 16> kConsoleColours = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 // The text cursor: the two scan lines above the bottom one of a cell.
 constexpr int kCursorLines = 2;

@@ -3,11 +3,16 @@
 #include "console/devices/terminal/size_notice.h"
 #include "console/devices/terminal/terminal_codes.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 namespace rqpa {
 namespace {
+
+// A cell's background that no console colour is: the terminal's own, which
+// a clear leaves where the terminal lacks back-colour erase.
+constexpr std::uint8_t kTerminalsBackground = 0xFF;
 
 // The bytes of one frame as they are written, and the terminal's state as
 // they leave it.
@@ -31,9 +36,11 @@ public:
     // The cursor where the picture wants it, shown or hidden.
     void placeCursor();
 
-    // Starts the frame over a terminal cleared in the picture's background,
-    // the picture's first cell at (top, left).
-    void clear(int top, int left);
+    // Starts the frame over a cleared terminal, the picture's first cell at
+    // (top, left): cleared in the picture's background where the terminal
+    // has back-colour erase, else with the margins around the picture
+    // written in it. What the picture's cells then show.
+    TerminalFrame clear(int top, int left);
     // Hides the cursor while the cells written so far are written, if any.
     void hideCursorForCells();
 
@@ -50,6 +57,13 @@ private:
     void setColours(const TerminalCell& cell);
     void putCell(int row, int column);
     void putGlyph(char32_t glyph) { appendGlyph(out_, glyph, style_); }
+    void writeRow(const TerminalFrame& before, int row);
+    // Erases the run of blanks from (row, column) where that is shorter than
+    // writing them: the run's length, or 0.
+    int erasedRun(const TerminalFrame& before, int row, int column);
+    // The terminal's cells around the picture as blanks in its background.
+    void fillMargins();
+    void blanks(int row, int column, int count);
 
     ShownFrame state_; // without the picture, which comes last
     const TerminalFrame& picture_;
@@ -128,8 +142,7 @@ void Changes::setColours(const TerminalCell& cell)
     if (!newForeground && !newBackground) {
         return;
     }
-    escape::setColours(out_, newForeground ? escape::sgrForeground(cell.foreground) : -1,
-                       newBackground ? escape::sgrBackground(cell.background) : -1);
+    escape::setColours(out_, newForeground ? foreground : -1, newBackground ? background : -1, style_.colours);
     if (newForeground) {
         state_.foreground = foreground;
     }
@@ -153,50 +166,109 @@ void Changes::putCell(int row, int column)
     }
 }
 
-void Changes::clear(int top, int left)
+TerminalFrame Changes::clear(int top, int left)
 {
     state_.top = top;
     state_.left = left;
-    escape::resetColours(out_, escape::sgrBackground(picture_.background));
+    // Without back-colour erase the clear leaves the terminal's own
+    // background, and every cell is written, the margins too.
+    const bool erased = style_.backColourErase;
+    escape::resetColours(out_, erased ? picture_.background : -1, style_.colours);
     out_ += escape::kClearScreen;
     state_.foreground = -1;
-    state_.background = picture_.background;
+    state_.background = erased ? picture_.background : -1;
     state_.cursorRow = -1;
     state_.cursorColumn = -1;
     moves_ = 2;
+    if (!erased) {
+        fillMargins();
+    }
+    TerminalFrame cleared;
+    cleared.rows = picture_.rows;
+    cleared.columns = picture_.columns;
+    cleared.cells.assign(picture_.cells.size(),
+                         TerminalCell{U' ', 7, erased ? picture_.background : kTerminalsBackground, 0});
+    return cleared;
+}
+
+void Changes::fillMargins()
+{
+    const int top = state_.top;
+    const int bottom = top + picture_.rows - 1;
+    const int left = state_.left;
+    const int right = left + picture_.columns - 1;
+    for (int row = 1; row <= size_.rows; ++row) {
+        if (row < top || row > bottom) {
+            blanks(row, 1, size_.columns);
+            continue;
+        }
+        if (left > 1) {
+            blanks(row, 1, left - 1);
+        }
+        if (right < size_.columns) {
+            blanks(row, right + 1, size_.columns - right);
+        }
+    }
+    state_.cursorRow = -1;
+    state_.cursorColumn = -1;
+}
+
+void Changes::blanks(int row, int column, int count)
+{
+    escape::cursorTo(out_, row, column);
+    if (state_.background != picture_.background) {
+        escape::setColours(out_, -1, picture_.background, style_.colours);
+        state_.background = picture_.background;
+    }
+    out_.append(static_cast<std::size_t>(count), ' ');
+}
+
+int Changes::erasedRun(const TerminalFrame& before, int row, int column)
+{
+    const TerminalFrame& now = picture_;
+    int end = column;
+    int changed = 0;
+    for (; end <= now.columns && isBlank(now.at(row, end)); ++end) {
+        changed += looksDifferent(now.at(row, end), before.at(row, end)) ? 1 : 0;
+    }
+    const bool toEdge = end > now.columns && terminalColumn(now.columns) == size_.columns;
+    if (changed <= 4 || (!toEdge && end - column <= 6)) {
+        return 0;
+    }
+    advanceTo(row, column);
+    if (toEdge) {
+        out_ += escape::kEraseToLineEnd;
+    } else {
+        escape::step(out_, escape::Step::Erase, end - column);
+    }
+    return end - column;
+}
+
+void Changes::writeRow(const TerminalFrame& before, int row)
+{
+    const TerminalCell* now = &picture_.at(row, 1);
+    const TerminalCell* then = &before.at(row, 1);
+    const bool erase = style_.backColourErase;
+    for (int column = 1; column <= picture_.columns; ++column) {
+        const TerminalCell& cell = now[column - 1];
+        if (!looksDifferent(cell, then[column - 1])) {
+            continue;
+        }
+        // A run of blanks to clear: erased where that is shorter.
+        if (erase && isBlank(cell) && cell.background == state_.background) {
+            if (const int erased = erasedRun(before, row, column); erased > 0) {
+                column += erased - 1;
+                continue;
+            }
+        }
+        putCell(row, column);
+    }
 }
 
 void Changes::writeCells(const TerminalFrame& before)
 {
-    const TerminalFrame& now = picture_;
-    for (int row = 1; row <= now.rows; ++row) {
-        for (int column = 1; column <= now.columns; ++column) {
-            const TerminalCell& cell = now.at(row, column);
-            if (!looksDifferent(cell, before.at(row, column))) {
-                continue;
-            }
-            if (isBlank(cell) && cell.background == state_.background) {
-                // A run of blanks to clear: erased where that is shorter.
-                int end = column;
-                int changed = 0;
-                while (end <= now.columns && isBlank(now.at(row, end))) {
-                    changed += looksDifferent(now.at(row, end), before.at(row, end)) ? 1 : 0;
-                    ++end;
-                }
-                const bool toEdge = end > now.columns && terminalColumn(now.columns) == size_.columns;
-                if (changed > 4 && (toEdge || end - column > 6)) {
-                    advanceTo(row, column);
-                    if (toEdge) {
-                        out_ += escape::kEraseToLineEnd;
-                    } else {
-                        escape::step(out_, escape::Step::Erase, end - column);
-                    }
-                    column = end - 1;
-                    continue;
-                }
-            }
-            putCell(row, column);
-        }
+    for (int row = 1; row <= picture_.rows; ++row) {
+        writeRow(before, row);
     }
 }
 
@@ -268,13 +340,8 @@ FrameChanges frameChanges(const ShownFrame& shown, const TerminalFrame& next, Te
                        shown.top != fitted.plan.top || shown.left != fitted.plan.left;
     Changes changes(shown, picture, size, style);
     if (whole) {
-        // Every cell then that is not a blank on the picture's background.
-        changes.clear(fitted.plan.top, fitted.plan.left);
-        TerminalFrame cleared;
-        cleared.rows = picture.rows;
-        cleared.columns = picture.columns;
-        cleared.cells.assign(picture.cells.size(), TerminalCell{U' ', 7, picture.background, 0});
-        changes.writeCells(cleared);
+        // Every cell then that a clear does not leave as it should be.
+        changes.writeCells(changes.clear(fitted.plan.top, fitted.plan.left));
     } else {
         changes.writeCells(last);
     }

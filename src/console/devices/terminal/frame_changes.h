@@ -1,8 +1,12 @@
 #pragma once
 // The change writer: the bytes that bring a terminal from the frame it
-// shows to the next, as one function of the two. Only the cells that
-// changed are written, colour codes only where the colour changes, blank
-// runs cleared by erase sequences where that is shorter; a frame that
+// shows to the next, as one function of the two (and of the terminal's size
+// and style). Only the cells that changed are written, colour codes only
+// where the colour changes, in the 16 codes or as 24-bit codes of the
+// console's colours as the style says; blank runs cleared by erase
+// sequences where that is shorter and the terminal has back-colour erase,
+// and written as blanks where it has not, so that no erase or clear ever
+// fills with any background but the terminal's own default. A frame that
 // changes more than one stretch of one row goes inside synchronized-output
 // brackets, so that it shows at once.
 

@@ -11,6 +11,12 @@
 //
 // Nothing else is sent: no queries (their answers would arrive as keys), no
 // bold (a bright colour has its own SGR number), no title or mouse modes.
+// Colours go as the 16 standard codes, or as 24-bit codes of the console's
+// own colours (ISO 8613-6's 38;2;R;G;B, which xterm, tmux, kitty and most
+// terminals of today take) where the terminal takes them.
+
+#include "console/console_colours.h"
+#include "console/devices/terminal/terminal_style.h"
 
 #include <array>
 #include <cstddef>
@@ -54,9 +60,12 @@ struct Joined {
 } // namespace detail
 
 // Gives the shell its screen back from the game's full screen, whatever a
-// frame cut short left behind.
+// frame cut short left behind: a synchronized update begun and not ended is
+// ended, and none is ended that was never begun (a terminal may complain),
+// since the end follows a begin of its own, which one begun already takes
+// as no more than itself.
 inline constexpr std::string_view kLeaveFullScreen =
-    detail::Joined<kCancel, kEndFrame, kResetColours, kShowCursor, kMainScreen>::value;
+    detail::Joined<kCancel, kBeginFrame, kEndFrame, kResetColours, kShowCursor, kMainScreen>::value;
 
 // The SGR numbers of console colour `colour` (0..15) as foreground and
 // background: the console counts blue as bit 0 and red as bit 2, ANSI the
@@ -69,20 +78,74 @@ constexpr int sgrForeground(std::uint8_t colour)
 }
 constexpr int sgrBackground(std::uint8_t colour) { return sgrForeground(colour) + 10; }
 
+namespace detail {
+inline void appendNumber(std::string& out, int n)
+{
+    std::array<char, 12> digits{};
+    std::size_t at = digits.size();
+    do {
+        digits[--at] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    out.append(digits.data() + at, digits.size() - at);
+}
+
+// The SGR parameters of each console colour, foreground then background,
+// in each way of sending colours.
+struct ColourParameters {
+    std::array<std::string, 32> sixteen;
+    std::array<std::string, 32> direct;
+    ColourParameters()
+    {
+        for (std::size_t colour = 0; colour < 16; ++colour) {
+            const auto c = static_cast<std::uint8_t>(colour);
+            appendNumber(sixteen[colour], sgrForeground(c));
+            appendNumber(sixteen[colour + 16], sgrBackground(c));
+            const std::uint32_t rgb = kConsoleColours[colour];
+            for (const std::size_t ground : {std::size_t{0}, std::size_t{16}}) {
+                std::string& code = direct[colour + ground];
+                code = ground == 0 ? "38;2;" : "48;2;";
+                appendNumber(code, static_cast<int>(rgb >> 16 & 0xFF));
+                code += ';';
+                appendNumber(code, static_cast<int>(rgb >> 8 & 0xFF));
+                code += ';';
+                appendNumber(code, static_cast<int>(rgb & 0xFF));
+            }
+        }
+    }
+};
+} // namespace detail
+
+// The SGR parameters that set console colour `colour` (0..15) as the
+// foreground or the background.
+inline std::string_view colourParameters(ColourCodes codes, std::uint8_t colour, bool background)
+{
+    static const detail::ColourParameters parameters;
+    const std::size_t at = (colour & 15U) + (background ? 16U : 0U);
+    return codes == ColourCodes::Direct ? parameters.direct[at] : parameters.sixteen[at];
+}
+
 // The cursor to a row and column of the terminal, counted from 1; a column
 // of 1 is left out.
 inline void cursorTo(std::string& out, int row, int column)
 {
     out += kCsi;
-    out += std::to_string(row);
+    detail::appendNumber(out, row);
     if (column != 1) {
         out += ';';
-        out += std::to_string(column);
+        detail::appendNumber(out, column);
     }
     out += 'H';
 }
 
-inline std::size_t digitsOf(int n) { return std::to_string(n).size(); }
+inline std::size_t digitsOf(int n)
+{
+    std::size_t digits = 1;
+    for (; n >= 10; n /= 10) {
+        ++digits;
+    }
+    return digits;
+}
 
 // The length of cursorTo's bytes.
 inline std::size_t cursorToSize(int row, int column)
@@ -99,36 +162,41 @@ inline void step(std::string& out, Step step, int n)
 {
     out += kCsi;
     if (n > 1) {
-        out += std::to_string(n);
+        detail::appendNumber(out, n);
     }
     out += static_cast<char>(step);
 }
 
 inline std::size_t stepSize(int n) { return kCsi.size() + (n > 1 ? digitsOf(n) : 0) + 1; }
 
-// Sets the foreground, the background or both, by SGR number; a number
-// below 0 is left as it is.
-inline void setColours(std::string& out, int foreground, int background)
+// Sets the foreground, the background or both, console colours sent as
+// `codes` says; a colour below 0 is left as it is.
+inline void setColours(std::string& out, int foreground, int background, ColourCodes codes)
 {
     out += kCsi;
     if (foreground >= 0) {
-        out += std::to_string(foreground);
+        out += colourParameters(codes, static_cast<std::uint8_t>(foreground), false);
     }
     if (background >= 0) {
         if (foreground >= 0) {
             out += ';';
         }
-        out += std::to_string(background);
+        out += colourParameters(codes, static_cast<std::uint8_t>(background), true);
     }
     out += 'm';
 }
 
-// Every attribute back to the terminal's default, then the background.
-inline void resetColours(std::string& out, int background)
+// Every attribute back to the terminal's default, then the background
+// (console colour), or the terminal's own background where it is below 0.
+inline void resetColours(std::string& out, int background, ColourCodes codes)
 {
+    if (background < 0) {
+        out += kResetColours;
+        return;
+    }
     out += kCsi;
     out += "0;";
-    out += std::to_string(background);
+    out += colourParameters(codes, static_cast<std::uint8_t>(background), true);
     out += 'm';
 }
 

@@ -1,11 +1,13 @@
 #include "console/devices/terminal/terminal_device.h"
 
 #include "console/cp437.h"
+#include "console/devices/frame_pacer.h"
 #include "console/devices/speaker/background_speaker.h"
 #include "console/devices/terminal/frame_changes.h"
 #include "console/devices/terminal/frame_composer.h"
 #include "console/devices/terminal/key_decoder.h"
 #include "console/devices/terminal/terminal_codes.h"
+#include "console/devices/terminal/terminal_description.h"
 #include "console/devices/terminal/terminal_glyphs.h"
 #include "console/devices/terminal/terminal_signals.h"
 
@@ -99,16 +101,11 @@ timespec timespecOf(Duration d)
     return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
-// What the terminal's character set can show, by the locale's name.
-TerminalStyle styleOfLocale()
+// What the terminal the game runs in can show.
+TerminalStyle styleOfTerminal(std::optional<ColourCodes> colours)
 {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* name = std::getenv(variable);
-        if (name != nullptr && *name != '\0') {
-            return {localeIsUtf8(name)};
-        }
-    }
-    return {false};
+    const TerminalEnvironment environment = processEnvironment();
+    return terminalStyle(environment, describeTerminal(environment.term), colours);
 }
 
 // Bytes of the character set as the terminal shows them.
@@ -124,7 +121,7 @@ std::string glyphsOf(std::string_view bytes, TerminalStyle style)
 } // namespace
 
 struct TerminalDevice::Impl {
-    Impl(int input, int output, SpeakerOpener openSpeaker);
+    Impl(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours);
     ~Impl();
 
     int in;
@@ -152,12 +149,12 @@ struct TerminalDevice::Impl {
     bool ended = false;
     std::string pendingTranscript; // UTF-8, written with the next present
     bool lineOpen = false;          // the inline text does not end with a line end
-    TerminalStyle style = styleOfLocale();
+    TerminalStyle style;
     FrameComposer composer;
-    FrameWriter writer{style};
+    FrameWriter writer;
+    // The frames as every device paces them; the one shown last.
+    FramePacer pacer;
     TerminalFrame frame;
-    bool framePending = false;
-    Instant lastFrameAt{-1h};
 
     // The game's time stands still while it is stopped.
     Instant now() const { return Instant{std::chrono::steady_clock::now() - start - signals.stoppedTime()}; }
@@ -167,7 +164,7 @@ struct TerminalDevice::Impl {
     void enterFullScreen();
     void readSize();
     void flushTranscript();
-    void writeFrame();
+    void show(const Screen& screen, bool showCursor);
     void repaint();
     void handleSignals();
     void readInput(Duration timeout, bool wait);
@@ -177,9 +174,10 @@ struct TerminalDevice::Impl {
     void finish(const Ending* ending);
 };
 
-TerminalDevice::Impl::Impl(int input, int output, SpeakerOpener openSpeaker)
+TerminalDevice::Impl::Impl(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours)
     : in(input), out(output), saved(settingsOf(input)), speaker(std::move(openSpeaker)),
-      signals(input, output, saved.value_or(termios{}), wake.writeEnd())
+      signals(input, output, saved.value_or(termios{}), wake.writeEnd()), style(styleOfTerminal(colours)),
+      writer(style)
 {
     readSize();
     enterRaw();
@@ -274,11 +272,12 @@ void TerminalDevice::Impl::flushTranscript()
     }
 }
 
-void TerminalDevice::Impl::writeFrame()
+void TerminalDevice::Impl::show(const Screen& screen, bool showCursor)
 {
+    const Instant at = now();
+    frame = composer.compose(screen, showCursor);
     writeAll(writer.write(frame, size));
-    lastFrameAt = now();
-    framePending = false;
+    pacer.shown(at);
 }
 
 void TerminalDevice::Impl::repaint()
@@ -286,7 +285,8 @@ void TerminalDevice::Impl::repaint()
     readSize();
     writer.invalidate();
     if (fullScreen && !frame.cells.empty()) {
-        writeFrame();
+        // The frame shown last; one held back follows in its time.
+        writeAll(writer.write(frame, size));
     }
 }
 
@@ -385,6 +385,7 @@ void TerminalDevice::Impl::readInput(Duration timeout, bool wait)
 void TerminalDevice::Impl::finish(const Ending* ending)
 {
     ended = true;
+    pacer.drop();
     speaker.stop();
     if (fullScreen) {
         writeAll(TerminalSignals::undo(TerminalSignals::Screen::Full));
@@ -414,13 +415,13 @@ void TerminalDevice::Impl::finish(const Ending* ending)
     }
 }
 
-TerminalDevice::TerminalDevice(SpeakerOpener openSpeaker)
-    : TerminalDevice(STDIN_FILENO, STDOUT_FILENO, std::move(openSpeaker))
+TerminalDevice::TerminalDevice(SpeakerOpener openSpeaker, std::optional<ColourCodes> colours)
+    : TerminalDevice(STDIN_FILENO, STDOUT_FILENO, std::move(openSpeaker), colours)
 {
 }
 
-TerminalDevice::TerminalDevice(int input, int output, SpeakerOpener openSpeaker)
-    : impl_(std::make_unique<Impl>(input, output, std::move(openSpeaker)))
+TerminalDevice::TerminalDevice(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours)
+    : impl_(std::make_unique<Impl>(input, output, std::move(openSpeaker), colours))
 {
 }
 
@@ -468,12 +469,10 @@ void TerminalDevice::present(const Screen& screen, Moment moment)
         }
         d.enterFullScreen();
     }
-    d.frame = d.composer.compose(screen, moment == Moment::Wait && !screen.geometry().graphics());
-    d.framePending = true;
-    if (moment == Moment::Frame && d.now() - d.lastFrameAt < kFrameInterval) {
-        return; // goes out before the device next blocks
+    if (d.pacer.holdBack(screen, moment, d.now())) {
+        return; // shown in its time, or before the device next blocks
     }
-    d.writeFrame();
+    d.show(screen, moment == Moment::Wait && !screen.geometry().graphics());
 }
 
 std::optional<Key> TerminalDevice::pollKey()
@@ -500,8 +499,8 @@ bool TerminalDevice::waitForInput(std::optional<Instant> deadline)
             return true;
         }
         const Instant now = d.now();
-        if (d.framePending && now - d.lastFrameAt >= kFrameInterval) {
-            d.writeFrame();
+        if (const Screen* held = d.pacer.due(now)) {
+            d.show(*held, false);
         }
         if (deadline && now >= *deadline) {
             return !d.inputClosed;
@@ -511,10 +510,7 @@ bool TerminalDevice::waitForInput(std::optional<Instant> deadline)
         }
         // Sleep until the deadline, the held frame's turn or the end of an
         // escape sequence's wait, whichever is first; keys and signals wake.
-        std::optional<Instant> until = deadline;
-        if (d.framePending) {
-            until = std::min(until.value_or(Instant::max()), d.lastFrameAt + kFrameInterval);
-        }
+        std::optional<Instant> until = d.pacer.wake(deadline);
         if (d.decoder.incomplete()) {
             until = std::min(until.value_or(Instant::max()), d.escapeDeadline);
         }

@@ -8,20 +8,24 @@
 // However the game ends the terminal is given back as it was.
 
 #include "console/device.h"
+#include "console/devices/terminal/terminal_style.h"
 #include "console/speaker.h"
 
 #include <memory>
+#include <optional>
 
 namespace rqpa {
 
 class TerminalDevice final : public Device {
 public:
     // Over standard input and output, with the speaker `openSpeaker` makes
-    // (none: silent).
-    explicit TerminalDevice(SpeakerOpener openSpeaker = {});
+    // (none: silent). Colours go as `colours` says, or where that is none as
+    // the terminal takes them (terminal_description.h).
+    explicit TerminalDevice(SpeakerOpener openSpeaker = {}, std::optional<ColourCodes> colours = std::nullopt);
     // Over other descriptors: a pseudo-terminal in the tests, or a pipe and a
     // file, where it runs without raw mode and with an 80 x 30 window.
-    TerminalDevice(int input, int output, SpeakerOpener openSpeaker = {});
+    TerminalDevice(int input, int output, SpeakerOpener openSpeaker = {},
+                   std::optional<ColourCodes> colours = std::nullopt);
     ~TerminalDevice() override;
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;

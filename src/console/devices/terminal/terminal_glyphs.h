@@ -2,18 +2,12 @@
 // Glyphs as the terminal's character set takes them: UTF-8 where the
 // locale speaks it, else the nearest ASCII.
 
+#include "console/devices/terminal/terminal_style.h"
+
 #include <string>
 #include <string_view>
 
 namespace rqpa {
-
-// What the terminal can show besides ASCII.
-struct TerminalStyle {
-    // The locale's character set is UTF-8: code page glyphs as Unicode, box
-    // drawing for lines. Otherwise ASCII: outlines of + - | and the nearest
-    // ASCII for other glyphs.
-    bool unicode = true;
-};
 
 // Whether a locale's name (LC_ALL, else LC_CTYPE, else LANG) speaks of
 // UTF-8; no name at all is the C locale, which is ASCII.

@@ -1,0 +1,16 @@
+#pragma once
+// The console's 16 colours as the old monitor showed them, 0xRRGGBB: the
+// window and the page paint them, and a terminal that takes 24-bit colour
+// is sent them.
+
+#include <array>
+#include <cstdint>
+
+namespace rqpa {
+
+inline constexpr std::array<std::uint32_t, 16> kConsoleColours = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+} // namespace rqpa
