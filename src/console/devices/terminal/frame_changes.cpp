@@ -54,6 +54,14 @@ private:
     void moveTo(int row, int column);
     // Moves on to (row, column) of the picture the shortest way.
     void advanceTo(int row, int column);
+    // On along the cursor's row to `column`: the cells between written
+    // again where they are few and look the same in the colours set, else a
+    // step.
+    void forwardTo(int row, int column);
+    bool rewritable(int row, int column) const;
+    // By steps of the cursor where they are shorter than naming the place;
+    // false where they are not.
+    bool stepTo(int row, int column);
     void setColours(const TerminalCell& cell);
     void putCell(int row, int column);
     void putGlyph(char32_t glyph) { appendGlyph(out_, glyph, style_); }
@@ -81,56 +89,71 @@ void Changes::moveTo(int row, int column)
     ++moves_;
 }
 
+bool Changes::rewritable(int row, int column) const
+{
+    for (int c = state_.cursorColumn; c < column; ++c) {
+        const TerminalCell& cell = picture_.at(row, c);
+        const bool same = cell.glyph < 0x80 && cell.background == state_.background &&
+                          (cell.glyph == U' ' || cell.foreground == state_.foreground);
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Changes::forwardTo(int row, int column)
+{
+    const int gap = column - state_.cursorColumn;
+    // A short gap of cells that look the same in the current colours is
+    // cheaper written again than jumped over.
+    if (gap <= 3 && rewritable(row, column)) {
+        for (int c = state_.cursorColumn; c < column; ++c) {
+            putGlyph(picture_.at(row, c).glyph);
+        }
+    } else {
+        escape::step(out_, escape::Step::Right, gap);
+        ++moves_;
+    }
+    state_.cursorColumn = column;
+}
+
+bool Changes::stepTo(int row, int column)
+{
+    const int up = state_.cursorRow - row;
+    const int back = state_.cursorColumn - column;
+    const std::size_t vertical = up == 0 ? 0 : escape::stepSize(std::abs(up));
+    const std::size_t horizontal = back == 0 ? 0 : escape::stepSize(std::abs(back));
+    if (vertical + horizontal >= escape::cursorToSize(terminalRow(row), terminalColumn(column))) {
+        return false;
+    }
+    if (up != 0) {
+        escape::step(out_, up > 0 ? escape::Step::Up : escape::Step::Down, std::abs(up));
+    }
+    if (back != 0) {
+        escape::step(out_, back > 0 ? escape::Step::Left : escape::Step::Right, std::abs(back));
+    }
+    ++moves_;
+    state_.cursorRow = row;
+    state_.cursorColumn = column;
+    return true;
+}
+
 void Changes::advanceTo(int row, int column)
 {
-    int& cursorRow = state_.cursorRow;
-    int& cursorColumn = state_.cursorColumn;
-    if (cursorRow == row && cursorColumn == column) {
+    const bool known = state_.cursorRow > 0 && state_.cursorColumn > 0;
+    if (known && state_.cursorRow == row && state_.cursorColumn == column) {
         return;
     }
-    if (cursorRow == row && cursorColumn > 0 && column > cursorColumn) {
-        const int gap = column - cursorColumn;
-        // A short gap of cells that look the same in the current colours is
-        // cheaper written again than jumped over.
-        bool rewrite = gap <= 3;
-        for (int c = cursorColumn; rewrite && c < column; ++c) {
-            const TerminalCell& cell = picture_.at(row, c);
-            rewrite = cell.glyph < 0x80 && cell.background == state_.background &&
-                      (cell.glyph == U' ' || cell.foreground == state_.foreground);
-        }
-        if (rewrite) {
-            for (int c = cursorColumn; c < column; ++c) {
-                putGlyph(picture_.at(row, c).glyph);
-            }
-        } else {
-            escape::step(out_, escape::Step::Right, gap);
-            ++moves_;
-        }
-        cursorColumn = column;
+    if (known && state_.cursorRow == row && column > state_.cursorColumn) {
+        forwardTo(row, column);
         return;
     }
     // Back along the row, or up or down a column, when that is shorter than
     // naming the place.
-    const std::size_t absolute = escape::cursorToSize(terminalRow(row), terminalColumn(column));
-    if (cursorRow > 0 && cursorColumn > 0) {
-        const int up = cursorRow - row;
-        const int back = cursorColumn - column;
-        const std::size_t vertical = up == 0 ? 0 : escape::stepSize(std::abs(up));
-        const std::size_t horizontal = back == 0 ? 0 : escape::stepSize(std::abs(back));
-        if (vertical + horizontal < absolute) {
-            if (up != 0) {
-                escape::step(out_, up > 0 ? escape::Step::Up : escape::Step::Down, std::abs(up));
-            }
-            if (back != 0) {
-                escape::step(out_, back > 0 ? escape::Step::Left : escape::Step::Right, std::abs(back));
-            }
-            ++moves_;
-            cursorRow = row;
-            cursorColumn = column;
-            return;
-        }
+    if (!known || !stepTo(row, column)) {
+        moveTo(row, column);
     }
-    moveTo(row, column);
 }
 
 void Changes::setColours(const TerminalCell& cell)

@@ -7,15 +7,16 @@
 #include "console/devices/terminal/terminal_frame.h"
 #include "console/screen.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace rqpa {
 
-// Makes terminal frames of a screen. It remembers the line characters of
-// the cells it has seen and works them out again only for cells whose
-// pixels changed, so a frame of a graphics screen costs little more than
-// one of a text screen.
+// Makes terminal frames of a screen. In a graphics mode it remembers what
+// it made of each cell and makes it again only where the cell, or the
+// pixels of it or of its neighbours, changed, so a frame of a graphics
+// screen costs little more than one of a text screen.
 class FrameComposer {
 public:
     // How the terminal shows `screen`: each cell's glyph (its
@@ -38,11 +39,30 @@ private:
         bool leftHalf = false;        // pixels in the left half of the cell
         bool rightHalf = false;
     };
-    Lines linesOf(const Screen& screen, int row, int column) const;
+    // What a cell of a graphics screen was last made from: the cell, and the
+    // newest pixel stamp of it and its four neighbours (0: never made).
+    struct Made {
+        std::uint64_t stamp = 0;
+        Cell cell{};
+    };
+    using CellPair = std::array<TerminalCell, 2>; // a cell's one or two terminal columns
 
-    int mode_ = -1;
-    std::vector<Lines> lines_;
-    std::vector<std::uint64_t> stamps_;
+    // Starts a frame of `screen`: the frame's size and background, and all
+    // that was remembered forgotten where the mode or its colours changed.
+    void start(const Screen& screen);
+    void composeText(const Screen& screen);
+    void composeGraphics(const Screen& screen);
+    CellPair graphicsCell(const Screen& screen, int row, int column, const Cell& cell);
+    // The one or two terminal cells that show the line art `lines`.
+    CellPair artCells(const Lines& lines) const;
+    CellPair doubleArtCells(const Lines& lines, TerminalCell blank) const;
+    Lines linesOf(const Screen& screen, int row, int column) const;
+    void put(int row, int column, const CellPair& cells);
+
+    int widthOfCell_ = 1;
+    std::array<std::uint8_t, 16> colours_{}; // the console colour of each colour value
+    std::vector<Made> made_;
+    TerminalFrame frame_;
 };
 
 // One frame without remembering anything: for tests and one-off pictures.

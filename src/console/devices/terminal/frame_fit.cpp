@@ -62,25 +62,31 @@ struct Group {
     Line cells;
 };
 
-// `lines` in at most `limit` lines: first lines that repeat the line before
-// them, spread evenly; then the neighbours whose merging loses least.
-// `wordsLost` tells whether text had to merge with other text.
-std::vector<Group> fitLines(const std::vector<Line>& lines, int limit, bool rows, bool& wordsLost)
+// The lines that repeat the line before them. Words are never repeats: the
+// same letters twice are both read.
+std::vector<int> repeatsOf(const std::vector<Line>& lines)
 {
-    const int count = static_cast<int>(lines.size());
     std::vector<int> repeats;
-    for (int i = 1; i < count; ++i) {
-        const Line& a = lines[static_cast<std::size_t>(i - 1)];
-        const Line& b = lines[static_cast<std::size_t>(i)];
-        // Words are never repeats: the same letters twice are both read.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const Line& a = lines[i - 1];
+        const Line& b = lines[i];
         bool same = true;
         for (std::size_t k = 0; same && k < a.size(); ++k) {
             same = !looksDifferent(a[k], b[k]) && !isText(b[k]);
         }
         if (same) {
-            repeats.push_back(i);
+            repeats.push_back(static_cast<int>(i));
         }
     }
+    return repeats;
+}
+
+// `lines` in groups of one line, but for as many repeats as `limit` needs
+// gone (at most all of them), spread evenly, each joining the group before.
+std::vector<Group> withoutRepeats(const std::vector<Line>& lines, int limit)
+{
+    const int count = static_cast<int>(lines.size());
+    const std::vector<int> repeats = repeatsOf(lines);
     std::vector<bool> dropped(static_cast<std::size_t>(count), false);
     const int drops = std::min(count - limit, static_cast<int>(repeats.size()));
     for (int m = 0; m < drops; ++m) {
@@ -95,29 +101,44 @@ std::vector<Group> fitLines(const std::vector<Line>& lines, int limit, bool rows
             groups.push_back({i, 1, lines[static_cast<std::size_t>(i)]});
         }
     }
+    return groups;
+}
+
+// Merges the two neighbouring groups whose merging loses least; the cost.
+long mergeCheapest(std::vector<Group>& groups, bool rows)
+{
+    std::size_t best = 0;
+    long bestCost = -1;
+    for (std::size_t j = 0; j + 1 < groups.size(); ++j) {
+        long cost = 0;
+        for (std::size_t k = 0; k < groups[j].cells.size(); ++k) {
+            cost += mergeCost(groups[j].cells[k], groups[j + 1].cells[k], rows);
+        }
+        // Among equals, the smallest pair: merges spread over the picture.
+        cost = cost * 100 + groups[j].count + groups[j + 1].count;
+        if (bestCost < 0 || cost < bestCost) {
+            best = j;
+            bestCost = cost;
+        }
+    }
+    Group& a = groups[best];
+    const Group& b = groups[best + 1];
+    for (std::size_t k = 0; k < a.cells.size(); ++k) {
+        a.cells[k] = merged(a.cells[k], b.cells[k], rows);
+    }
+    a.count += b.count;
+    groups.erase(groups.begin() + static_cast<long>(best) + 1);
+    return bestCost;
+}
+
+// `lines` in at most `limit` lines: first lines that repeat the line before
+// them, spread evenly; then the neighbours whose merging loses least.
+// `wordsLost` tells whether text had to merge with other text.
+std::vector<Group> fitLines(const std::vector<Line>& lines, int limit, bool rows, bool& wordsLost)
+{
+    std::vector<Group> groups = withoutRepeats(lines, limit);
     while (static_cast<int>(groups.size()) > limit) {
-        std::size_t best = 0;
-        long bestCost = -1;
-        for (std::size_t j = 0; j + 1 < groups.size(); ++j) {
-            long cost = 0;
-            for (std::size_t k = 0; k < groups[j].cells.size(); ++k) {
-                cost += mergeCost(groups[j].cells[k], groups[j + 1].cells[k], rows);
-            }
-            // Among equals, the smallest pair: merges spread over the picture.
-            cost = cost * 100 + groups[j].count + groups[j + 1].count;
-            if (bestCost < 0 || cost < bestCost) {
-                best = j;
-                bestCost = cost;
-            }
-        }
-        wordsLost = wordsLost || bestCost >= 100L * kWordsLost;
-        Group& a = groups[best];
-        const Group& b = groups[best + 1];
-        for (std::size_t k = 0; k < a.cells.size(); ++k) {
-            a.cells[k] = merged(a.cells[k], b.cells[k], rows);
-        }
-        a.count += b.count;
-        groups.erase(groups.begin() + static_cast<long>(best) + 1);
+        wordsLost = mergeCheapest(groups, rows) >= 100L * kWordsLost || wordsLost;
     }
     return groups;
 }
@@ -165,57 +186,54 @@ TerminalFrame narrowed(const TerminalFrame& frame)
     return narrow;
 }
 
-FittedFrame fitFrame(const TerminalFrame& whole, TerminalSize size)
+namespace {
+
+// The picture cell for cell, as much of it as the terminal holds.
+void fitExactly(const TerminalFrame& frame, TerminalSize size, FittedFrame& fitted)
 {
-    FittedFrame fitted;
     FramePlan& plan = fitted.plan;
     TerminalFrame& shown = fitted.picture;
-    const TerminalFrame narrow = whole.doubleCells && size.columns < whole.columns ? narrowed(whole) : TerminalFrame{};
-    const TerminalFrame& frame = narrow.cells.empty() ? whole : narrow;
-    std::tie(plan.lastRow, plan.lastColumn) = extentOf(frame);
-    const bool fits = plan.lastRow <= size.rows && plan.lastColumn <= size.columns;
-    plan.top = 1 + std::max(0, (size.rows - frame.rows) / 2);
-    plan.left = 1 + std::max(0, (size.columns - frame.columns) / 2);
-    shown.background = frame.background;
-    shown.showCursor = frame.showCursor;
-    if (fits) {
-        plan.fit = FramePlan::Fit::Exact;
-        shown.rows = std::min(frame.rows, size.rows);
-        shown.columns = std::min(frame.columns, size.columns);
-        plan.rows = oneByOne(shown.rows);
-        plan.columns = oneByOne(shown.columns);
+    plan.fit = FramePlan::Fit::Exact;
+    shown.rows = std::min(frame.rows, size.rows);
+    shown.columns = std::min(frame.columns, size.columns);
+    plan.rows = oneByOne(shown.rows);
+    plan.columns = oneByOne(shown.columns);
+    if (shown.rows == frame.rows && shown.columns == frame.columns) {
+        shown.cells = frame.cells;
+    } else {
         shown.cells.reserve(static_cast<std::size_t>(shown.rows * shown.columns));
         for (int row = 1; row <= shown.rows; ++row) {
             const auto begin = frame.cells.begin() + (row - 1) * frame.columns;
             shown.cells.insert(shown.cells.end(), begin, begin + shown.columns);
         }
-        shown.cursorRow = frame.cursorRow;
-        shown.cursorColumn = frame.cursorColumn;
-        return fitted;
     }
-    if (size.rows < kSmallestFit.rows || size.columns < kSmallestFit.columns) {
-        plan.fit = FramePlan::Fit::TooSmall;
-        return fitted;
-    }
-    plan.fit = FramePlan::Fit::Fitted;
+    shown.cursorRow = frame.cursorRow;
+    shown.cursorColumn = frame.cursorColumn;
+}
 
-    // Rows first, over the columns that hold something.
-    const int width = std::min(frame.columns, std::max(plan.lastColumn, size.columns));
+// The rows of the frame's first `width` columns, fitted to the terminal.
+std::vector<Group> fitRows(const TerminalFrame& frame, TerminalSize size, int width, FramePlan& plan,
+                           bool& wordsLost)
+{
     std::vector<Line> rows;
     const int usedRows = plan.lastRow > size.rows ? plan.lastRow : std::min(frame.rows, size.rows);
     for (int row = 1; row <= usedRows; ++row) {
         const auto begin = frame.cells.begin() + (row - 1) * frame.columns;
         rows.emplace_back(begin, begin + width);
     }
-    bool wordsLost = false;
     std::vector<Group> rowGroups = fitLines(rows, size.rows, true, wordsLost);
     plan.rows.clear();
     for (const Group& g : rowGroups) {
         plan.rows.push_back(g.first + 1);
     }
+    return rowGroups;
+}
 
-    // Then the columns of the rows that are left, where a blank between
-    // two letters keeps the words apart.
+// The columns of the fitted rows, fitted to the terminal, where a blank
+// between two letters keeps the words apart.
+std::vector<Group> fitColumns(std::vector<Group>& rowGroups, TerminalSize size, int width, FramePlan& plan,
+                              bool& wordsLost)
+{
     for (Group& g : rowGroups) {
         for (std::size_t k = 1; k + 1 < g.cells.size(); ++k) {
             if (isBlank(g.cells[k]) && isText(g.cells[k - 1]) && isText(g.cells[k + 1])) {
@@ -232,16 +250,29 @@ FittedFrame fitFrame(const TerminalFrame& whole, TerminalSize size)
     const int usedColumns = plan.lastColumn > size.columns ? plan.lastColumn : width;
     columns.resize(static_cast<std::size_t>(usedColumns));
     std::vector<Group> columnGroups = fitLines(columns, size.columns, false, wordsLost);
-    if (wordsLost) {
-        // No fit keeps this screen's words here.
-        plan.fit = FramePlan::Fit::TooSmall;
-        return fitted;
-    }
     plan.columns.clear();
     for (const Group& g : columnGroups) {
         plan.columns.push_back(g.first + 1);
     }
+    return columnGroups;
+}
 
+// The picture fitted: rows first, over the columns that hold something,
+// then the columns of the rows that are left; too small where no fit keeps
+// the screen's words.
+void fitInto(const TerminalFrame& frame, TerminalSize size, FittedFrame& fitted)
+{
+    FramePlan& plan = fitted.plan;
+    TerminalFrame& shown = fitted.picture;
+    plan.fit = FramePlan::Fit::Fitted;
+    const int width = std::min(frame.columns, std::max(plan.lastColumn, size.columns));
+    bool wordsLost = false;
+    std::vector<Group> rowGroups = fitRows(frame, size, width, plan, wordsLost);
+    const std::vector<Group> columnGroups = fitColumns(rowGroups, size, width, plan, wordsLost);
+    if (wordsLost) {
+        plan.fit = FramePlan::Fit::TooSmall;
+        return;
+    }
     shown.rows = static_cast<int>(rowGroups.size());
     shown.columns = static_cast<int>(columnGroups.size());
     shown.cells.resize(static_cast<std::size_t>(shown.rows * shown.columns));
@@ -258,6 +289,28 @@ FittedFrame fitFrame(const TerminalFrame& whole, TerminalSize size)
     };
     shown.cursorRow = placed(plan.rows, frame.cursorRow);
     shown.cursorColumn = placed(plan.columns, frame.cursorColumn);
+}
+
+} // namespace
+
+FittedFrame fitFrame(const TerminalFrame& whole, TerminalSize size)
+{
+    FittedFrame fitted;
+    FramePlan& plan = fitted.plan;
+    const TerminalFrame narrow = whole.doubleCells && size.columns < whole.columns ? narrowed(whole) : TerminalFrame{};
+    const TerminalFrame& frame = narrow.cells.empty() ? whole : narrow;
+    std::tie(plan.lastRow, plan.lastColumn) = extentOf(frame);
+    plan.top = 1 + std::max(0, (size.rows - frame.rows) / 2);
+    plan.left = 1 + std::max(0, (size.columns - frame.columns) / 2);
+    fitted.picture.background = frame.background;
+    fitted.picture.showCursor = frame.showCursor;
+    if (plan.lastRow <= size.rows && plan.lastColumn <= size.columns) {
+        fitExactly(frame, size, fitted);
+    } else if (size.rows < kSmallestFit.rows || size.columns < kSmallestFit.columns) {
+        plan.fit = FramePlan::Fit::TooSmall;
+    } else {
+        fitInto(frame, size, fitted);
+    }
     return fitted;
 }
 
