@@ -9,6 +9,9 @@
 //             where the terminal takes them) wherever a changed glyph's
 //             colour is not the one the glyph before it left, but no
 //             cursor moves;
+//   placed    the coloured least and the cursor's shortest way to each
+//             stretch, the least a terminal can be sent
+//             (terminal_least_bytes.h);
 //   ncurses   the same frames handed to ncurses (xterm-256color), which
 //             works out its own updates.
 // Each for a terminal with back-colour erase and the 16 colour codes
@@ -23,6 +26,7 @@
 // bench/terminal_announcement_cost.sh's.)
 
 #include "terminal_announcement_run.h"
+#include "terminal_least_bytes.h"
 #include "terminal_ncurses_writer.h"
 #include "terminal_paced_frames.h"
 
@@ -43,22 +47,8 @@ using rqpa::TerminalCell;
 using rqpa::TerminalFrame;
 using rqpa::TerminalStyle;
 using rqpa::looksDifferent;
+using rqpa::bench::LeastBytes;
 using rqpa::bench::kBenchTerminal;
-
-TerminalCell cellOr(const TerminalFrame& frame, int row, int column)
-{
-    if (row > frame.rows || column > frame.columns) {
-        return TerminalCell{};
-    }
-    return frame.at(row, column);
-}
-
-std::size_t utf8Length(char32_t glyph)
-{
-    std::string bytes;
-    rqpa::appendUtf8(bytes, glyph);
-    return bytes.size();
-}
 
 // --- the writers -------------------------------------------------------
 
@@ -79,37 +69,14 @@ private:
 
 class LeastWriter final : public Writer {
 public:
-    // Without colours, or with the shortest code of each colour in `codes`.
-    explicit LeastWriter(std::optional<rqpa::ColourCodes> codes = std::nullopt) : codes_(codes) {}
-
-    std::size_t write(const TerminalFrame& frame) override
+    explicit LeastWriter(LeastBytes::Count count, rqpa::ColourCodes codes = rqpa::ColourCodes::Sixteen)
+        : least_(count, codes)
     {
-        std::size_t bytes = 0;
-        for (int row = 1; row <= std::max(frame.rows, shown_.rows); ++row) {
-            for (int column = 1; column <= std::max(frame.columns, shown_.columns); ++column) {
-                const TerminalCell now = cellOr(frame, row, column);
-                if (looksDifferent(now, cellOr(shown_, row, column))) {
-                    bytes += utf8Length(now.glyph) + colourCode(now);
-                }
-            }
-        }
-        shown_ = frame;
-        return bytes;
     }
+    std::size_t write(const TerminalFrame& frame) override { return least_.write(frame); }
 
 private:
-    std::size_t colourCode(const TerminalCell& cell)
-    {
-        if (!codes_ || cell.glyph == U' ' || cell.foreground == colour_) {
-            return 0;
-        }
-        colour_ = cell.foreground;
-        return rqpa::escape::kCsi.size() + rqpa::escape::colourParameters(*codes_, cell.foreground, false).size() + 1;
-    }
-
-    std::optional<rqpa::ColourCodes> codes_;
-    int colour_ = -1;
-    TerminalFrame shown_;
+    LeastBytes least_;
 };
 
 class NcursesWriter final : public Writer {
@@ -169,20 +136,22 @@ void announcementBytes(benchmark::State& state, rqpa::DisplayKind display, Termi
     std::size_t least = 0;
     std::size_t ncurses = 0;
     std::size_t coloured = 0;
+    std::size_t placed = 0;
     double terminalMs = 0;
     double ncursesMs = 0;
     for (auto _ : state) {
         TerminalWriter terminalWriter(style);
-        LeastWriter leastWriter;
+        LeastWriter leastWriter(LeastBytes::Count::Glyphs);
         NcursesWriter ncursesWriter;
-        LeastWriter colouredWriter(style.colours);
-        Tally tally({&terminalWriter, &leastWriter, &ncursesWriter, &colouredWriter});
+        LeastWriter colouredWriter(LeastBytes::Count::Coloured, style.colours);
+        LeastWriter placedWriter(LeastBytes::Count::Placed, style.colours);
+        Tally tally({&terminalWriter, &leastWriter, &ncursesWriter, &colouredWriter, &placedWriter});
         rqpa::bench::PacedFrames device([&](const TerminalFrame& frame, rqpa::Instant) { tally.write(frame); });
         rqpa::Console console(device);
         rqpa::GameState game = rqpa::bench::announcementGame(display);
 
         rqpa::bench::showCreationScreen(console);
-        device.flush();
+        device.present(console.screen(), rqpa::Moment::Wait); // on show when the announcement begins
         tally.reset();
         device.resetComposeTime();
         rqpa::runAnnouncement(game, console);
@@ -193,6 +162,7 @@ void announcementBytes(benchmark::State& state, rqpa::DisplayKind display, Termi
         least = tally.bytes[1];
         ncurses = tally.bytes[2];
         coloured = tally.bytes[3];
+        placed = tally.bytes[4];
         // Making the frames is the terminal's work too.
         terminalMs = tally.milliseconds(0) + std::chrono::duration<double, std::milli>(device.composeTime()).count();
         ncursesMs = tally.milliseconds(2);
@@ -205,6 +175,8 @@ void announcementBytes(benchmark::State& state, rqpa::DisplayKind display, Termi
     state.counters["ncurses_per_least"] = ratio(static_cast<double>(ncurses), static_cast<double>(least));
     state.counters["bytes_coloured"] = static_cast<double>(coloured);
     state.counters["terminal_per_coloured"] = ratio(static_cast<double>(terminal), static_cast<double>(coloured));
+    state.counters["bytes_placed"] = static_cast<double>(placed);
+    state.counters["terminal_per_placed"] = ratio(static_cast<double>(terminal), static_cast<double>(placed));
     state.counters["cpu_ms_terminal"] = terminalMs;
     state.counters["cpu_ms_ncurses"] = ncursesMs;
     state.counters["cpu_terminal_per_ncurses"] = ratio(terminalMs, ncursesMs);

@@ -92,6 +92,10 @@ for bench in "$build"/*_bench; do
 done
 
 echo
+echo "== the announcement's processor time (bench/terminal_announcement_cost.sh)"
+bash "$root/bench/terminal_announcement_cost.sh" "$build" "$root" || failed+=(terminal_announcement_cost.sh)
+
+echo
 echo "== whole process (bench/startup_bench.sh)"
 measured process_bench bash "$root/bench/startup_bench.sh" "$build" "$root" || true
 

@@ -41,6 +41,11 @@ public:
     // has back-colour erase, else with the margins around the picture
     // written in it. What the picture's cells then show.
     TerminalFrame clear(int top, int left);
+    // Starts the frame over a terminal that shows `shown`, the picture's
+    // first cell now at (top, left): the terminal's cells around the picture
+    // that do not show a blank in its background made so. What the
+    // picture's cells then show.
+    TerminalFrame moveOver(const ShownFrame& shown, int top, int left);
     // Hides the cursor while the cells written so far are written, if any.
     void hideCursorForCells();
 
@@ -236,6 +241,56 @@ void Changes::fillMargins()
     state_.cursorColumn = -1;
 }
 
+// What a terminal showing `shown` has at its (row, column): a cell of the
+// picture, or around it a blank in the picture's background, as a clear
+// left it or as the margins were written.
+TerminalCell shownAt(const ShownFrame& shown, int row, int column)
+{
+    const TerminalFrame& picture = shown.picture;
+    const int r = row - shown.top + 1;
+    const int c = column - shown.left + 1;
+    if (r < 1 || c < 1 || r > picture.rows || c > picture.columns) {
+        return TerminalCell{U' ', 7, picture.background, 0};
+    }
+    return picture.at(r, c);
+}
+
+TerminalFrame Changes::moveOver(const ShownFrame& shown, int top, int left)
+{
+    state_.top = top;
+    state_.left = left;
+    const TerminalCell blank{U' ', 7, picture_.background, 0};
+    const auto inPicture = [&](int row, int column) {
+        return row >= top && column >= left && row < top + picture_.rows && column < left + picture_.columns;
+    };
+    for (int row = 1; row <= size_.rows; ++row) {
+        for (int column = 1; column <= size_.columns; ++column) {
+            int end = column;
+            while (end <= size_.columns && !inPicture(row, end) && looksDifferent(blank, shownAt(shown, row, end))) {
+                ++end;
+            }
+            if (end > column) {
+                blanks(row, column, end - column);
+                state_.cursorRow = -1;
+                state_.cursorColumn = -1;
+                ++moves_;
+                column = end - 1;
+            }
+        }
+    }
+    TerminalFrame before;
+    before.rows = picture_.rows;
+    before.columns = picture_.columns;
+    before.background = shown.picture.background;
+    before.cells.resize(picture_.cells.size());
+    for (int row = 1; row <= before.rows; ++row) {
+        for (int column = 1; column <= before.columns; ++column) {
+            before.at(row, column) = shownAt(shown, row + top - 1, column + left - 1);
+        }
+    }
+    return before;
+}
+
 void Changes::blanks(int row, int column, int count)
 {
     escape::cursorTo(out_, row, column);
@@ -362,7 +417,11 @@ FrameChanges frameChanges(const ShownFrame& shown, const TerminalFrame& next, Te
                        last.columns != picture.columns || last.background != picture.background ||
                        shown.top != fitted.plan.top || shown.left != fitted.plan.left;
     Changes changes(shown, picture, size, style);
-    if (whole) {
+    if (whole && !style.backColourErase && shown.known && shown.notice.empty()) {
+        // A clear would have every blank written again: only the cells that
+        // look different where the picture now stands, and around it.
+        changes.writeCells(changes.moveOver(shown, fitted.plan.top, fitted.plan.left));
+    } else if (whole) {
         // Every cell then that a clear does not leave as it should be.
         changes.writeCells(changes.clear(fitted.plan.top, fitted.plan.left));
     } else {
