@@ -6,7 +6,11 @@
 # a normal end, and that every end leaves `stty -a` as it was; last a whole
 # game to its defeat with --mute (nothing heard), whose winner line stays on
 # the shell's screen. The game plays into SDL's disk audio driver, whose
-# file holds what was heard.
+# file holds what was heard. Then the title's colours in the other kinds of
+# terminal: 24-bit (COLORTERM=truecolor, and --colors=24), the 16 codes
+# again with --colors=16, TERM=screen, and GNU screen inside tmux, which
+# has no back-colour erase: every cell black, none left in the terminal's
+# own background.
 set -uo pipefail
 . "$(dirname "$0")/lib/tmux_game.sh"
 source "$source/tests/scripts/lib/heard.bash"
@@ -185,5 +189,72 @@ check "the record holds the run" test "$(sed -n 1p "$work/highscor.rqp" | tr -d 
 check "a defeat has status 0" test "$(last_status)" = 0
 check "with --mute the title tune was not heard" test ! -s "$work/heard.raw"
 [ "$final" = "WINNER: $winner!!!" ] || screen | sed 's/^/  | /'
+
+# --- 4. The title's colours in each kind of terminal ------------------------
+# Row $1 shows text $3 in the 24-bit colour R;G;B $2, the last one set before it.
+in_rgb() {
+    local line before prefix r=$(($1 + top))
+    line=$(coloured | sed -n "${r}p")
+    before=""
+    ((r > 1)) && before=$(coloured | sed -n "1,$((r - 1))p")
+    [[ "$line" == *"$3"* ]] || return 1
+    prefix=$before${line%%"$3"*}
+    [ "$(printf '%s' "$prefix" | grep -oE $'\e\\[38;2;[0-9;]+m' | tail -n 1)" = $'\e[38;2;'"$2m" ]
+}
+# Every cell of the screen on the background SGR $1: tmux names a background
+# only where it changes, and none for cells a clear left (their rows show
+# empty), so the one named is $1 and no other (49 is the terminal's own).
+all_on() {
+    [ "$(coloured | grep -oE $'\e\\[(49|4[0-7]|10[0-7]|48;[0-9;]*)m' | sort -u)" = $'\e['"$1m" ]
+}
+# The title's five colours, in the 16 codes or in 24 bits.
+title_in_codes() {
+    check "$1: the outer outline is light red" in_colour 1 91 "┌─"
+    check "$1: the middle outline is bright white" in_colour 2 97 "┌─"
+    check "$1: the inner outline is light blue" in_colour 3 94 "┌─"
+    check "$1: the title line is yellow" in_colour 4 93 "The Rattle"
+    check "$1: the game name is light magenta" in_colour 7 95 "RQPA-THE"
+    check "$1: every cell black" all_on 40
+}
+title_in_rgb() {
+    check "$1: the outer outline is #ff5555" in_rgb 1 "255;85;85" "┌─"
+    check "$1: the middle outline is #ffffff" in_rgb 2 "255;255;255" "┌─"
+    check "$1: the inner outline is #5555ff" in_rgb 3 "85;85;255" "┌─"
+    check "$1: the title line is #ffff55" in_rgb 4 "255;255;85" "The Rattle"
+    check "$1: the game name is #ff55ff" in_rgb 7 "255;85;255" "RQPA-THE"
+    check "$1: every cell #000000" all_on "48;2;0;0;0"
+}
+# Plays up to the 16-colour title with the command line typed in a shell of
+# these variables, and checks its colours by $1 (title_in_codes or
+# title_in_rgb).
+title_with() { # CHECKS WHAT COMMAND VAR=value...
+    local checks=$1 what=$2 command=$3
+    shift 3
+    open_shell "$work" 100 40 "$@"
+    type_line "$command"
+    wait_for "Do you have a VGA monitor?" 10 >/dev/null
+    type_line "y"
+    # The title's last line, which names the date of the record's run.
+    wait_for "HIGHEST SCORER" 10 && within 10 eval 'screen | grep -qE "On [0-9]+-[0-9]+-[0-9]+"'
+    place 5 10
+    "$checks" "$what"
+    tmux_ send-keys -t game C-c
+    wait_for_prompt 5
+}
+title_with title_in_rgb "COLORTERM=truecolor" "$game --mute" COLORTERM=truecolor
+title_with title_in_rgb "--colors=24" "$game --mute --colors=24"
+title_with title_in_codes "COLORTERM=truecolor with --colors=16" "$game --mute --colors=16" COLORTERM=truecolor
+title_with title_in_codes "TERM=screen" "$game --mute" TERM=screen
+title_with title_in_rgb "TERM=screen with --colors=24" "$game --mute --colors=24" TERM=screen
+if command -v screen >/dev/null; then
+    # GNU screen as it comes, in tmux: its TERM is screen, it has no bce, and
+    # the COLORTERM of the terminal around it does not count.
+    printf 'startup_message off\n' >"$work/screenrc"
+    mkdir -m 700 "$work/screens"
+    title_with title_in_codes "in GNU screen" "screen -c '$work/screenrc' $game --mute" COLORTERM=truecolor \
+        "SCREENDIR='$work/screens'"
+else
+    echo "  (GNU screen is missing: its check is left out)"
+fi
 
 [ "$failures" -eq 0 ]
