@@ -88,6 +88,9 @@ TEST(TerminalKindsTest, TheChoiceAndTheTerminalsOwnWordDecide)
     EXPECT_EQ(describeTerminal("no-such-terminal-here"), (TerminalDescription{false, false}));
     EXPECT_EQ(knownDescription("xterm-direct"), (TerminalDescription{true, true}));
     EXPECT_EQ(knownDescription("screen.xterm-bce"), (TerminalDescription{true, false}));
+    // mlterm takes 24-bit colour, which neither its entry nor COLORTERM says.
+    EXPECT_EQ(terminalStyle({"mlterm", "", "C.UTF-8", false}, describeTerminal("mlterm")).colours,
+              ColourCodes::Direct);
 }
 
 // What a terminal made of the bytes sent to it, read sequence by sequence.

@@ -1,9 +1,10 @@
 #pragma once
-// Paced output at a monitor's sixty frames a second, for the devices that
-// show each frame as one whole picture (the window, the web page): a paced
-// frame that comes before its time is held back, and shown once its time has
-// come or before the device blocks. The screen held is the console's, which
-// outlives every call the console makes.
+// Paced output at a monitor's sixty frames a second, one frame period for
+// every device (the terminal, the window, the web page): a paced frame that
+// comes before its time is held back, and shown once its time has come or
+// before the device blocks. The screen held is the console's, which
+// outlives every call the console makes; a device makes its picture of it
+// only when it shows it.
 //
 // The frames' times lie on one grid, each a period after the last one's, so
 // neither the drawing nor a wake-up a little late adds to the period: the

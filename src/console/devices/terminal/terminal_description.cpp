@@ -63,13 +63,16 @@ TerminalDescription knownDescription(std::string_view term)
     description.backColourErase = term == "xterm" || startsWith(term, "xterm-") || term == "linux" ||
                                   startsWith(term, "rxvt") || startsWith(term, "alacritty") ||
                                   endsWith(term, "-bce");
-    description.directColour = endsWith(term, "-direct");
+    description.directColour = endsWith(term, "-direct") || startsWith(term, "mlterm");
     return description;
 }
 
 TerminalDescription describeTerminal(const std::string& term)
 {
-    if (const auto described = terminfoDescription(term)) {
+    if (auto described = terminfoDescription(term)) {
+        // mlterm takes 24-bit colour, though its entry and its environment
+        // do not say so.
+        described->directColour = described->directColour || knownDescription(term).directColour;
         return *described;
     }
     return knownDescription(term);

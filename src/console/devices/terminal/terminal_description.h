@@ -28,12 +28,13 @@ std::optional<TerminalDescription> terminfoDescription(const std::string& term);
 
 // The game's own knowledge of a terminal type, for one that terminfo lacks:
 // back-colour erase in xterm, the Linux console, rxvt, alacritty and the
-// "-bce" entries, 24-bit colour in the "-direct" ones. An unknown terminal
-// has neither, so its background is drawn with blanks, which shows right
-// everywhere.
+// "-bce" entries, 24-bit colour in the "-direct" ones and mlterm. An
+// unknown terminal has neither, so its background is drawn with blanks,
+// which shows right everywhere.
 TerminalDescription knownDescription(std::string_view term);
 
-// terminfo's entry, else the game's own.
+// terminfo's entry (with the 24-bit colour the game knows of besides, as
+// mlterm's), else the game's own.
 TerminalDescription describeTerminal(const std::string& term);
 
 // What the environment says of the terminal.
