@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace rqpa {
@@ -345,8 +346,14 @@ void Changes::writeRow(const TerminalFrame& before, int row)
 
 void Changes::writeCells(const TerminalFrame& before)
 {
+    const std::size_t rowBytes = static_cast<std::size_t>(picture_.columns) * sizeof(TerminalCell);
     for (int row = 1; row <= picture_.rows; ++row) {
-        writeRow(before, row);
+        // Most rows of most frames are as they were: whole rows are compared
+        // first, cell by cell only where they differ (or where the padding
+        // of a cell does).
+        if (std::memcmp(&picture_.at(row, 1), &before.at(row, 1), rowBytes) != 0) {
+            writeRow(before, row);
+        }
     }
 }
 

@@ -164,42 +164,36 @@ void FrameComposer::composeText(const Screen& screen)
     }
 }
 
-namespace {
-
-// The newest pixel stamp of a cell and its four neighbours: the line through
-// a cell depends on its own pixels and on those at the edges of theirs.
-std::uint64_t neighbourhoodStamp(const Screen& screen, int row, int column)
-{
-    std::uint64_t stamp = screen.pixelStamp(row, column);
-    if (row > 1) {
-        stamp = std::max(stamp, screen.pixelStamp(row - 1, column));
-    }
-    if (row < screen.rows()) {
-        stamp = std::max(stamp, screen.pixelStamp(row + 1, column));
-    }
-    if (column > 1) {
-        stamp = std::max(stamp, screen.pixelStamp(row, column - 1));
-    }
-    if (column < screen.columns()) {
-        stamp = std::max(stamp, screen.pixelStamp(row, column + 1));
-    }
-    return stamp;
-}
-
-} // namespace
-
 void FrameComposer::composeGraphics(const Screen& screen)
 {
-    for (int row = 1; row <= screen.rows(); ++row) {
-        for (int column = 1; column <= screen.columns(); ++column) {
-            const Cell& cell = screen.cell(row, column);
-            const std::uint64_t stamp = neighbourhoodStamp(screen, row, column);
-            Made& made = made_[static_cast<std::size_t>((row - 1) * screen.columns() + (column - 1))];
-            if (made.stamp == stamp && stamp != 0 && made.cell == cell) {
-                continue; // the frame holds it as it is
+    // The cells that changed, by their pixel stamp or their character, and
+    // their four neighbours: the line through a cell depends on its own
+    // pixels and on those at the edges of theirs.
+    const int rows = screen.rows();
+    const int columns = screen.columns();
+    remake_.assign(made_.size(), 0);
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const std::size_t index = static_cast<std::size_t>((row - 1) * columns + (column - 1));
+            const Made now{screen.pixelStamp(row, column), screen.cell(row, column)};
+            Made& made = made_[index];
+            if (made.stamp == now.stamp && now.stamp != 0 && made.cell == now.cell) {
+                continue;
             }
-            made = {stamp, cell};
-            put(row, column, graphicsCell(screen, row, column, cell));
+            made = now;
+            remake_[index] = 1;
+            remake_[index - (column > 1 ? 1 : 0)] = 1;
+            remake_[index + (column < columns ? 1 : 0)] = 1;
+            remake_[index - (row > 1 ? static_cast<std::size_t>(columns) : 0)] = 1;
+            remake_[index + (row < rows ? static_cast<std::size_t>(columns) : 0)] = 1;
+        }
+    }
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const std::size_t index = static_cast<std::size_t>((row - 1) * columns + (column - 1));
+            if (remake_[index] != 0) {
+                put(row, column, graphicsCell(screen, row, column, made_[index].cell));
+            }
         }
     }
 }

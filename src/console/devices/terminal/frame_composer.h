@@ -39,8 +39,8 @@ private:
         bool leftHalf = false;        // pixels in the left half of the cell
         bool rightHalf = false;
     };
-    // What a cell of a graphics screen was last made from: the cell, and the
-    // newest pixel stamp of it and its four neighbours (0: never made).
+    // What a cell of a graphics screen was last made from: its character
+    // and its pixel stamp (0: never made).
     struct Made {
         std::uint64_t stamp = 0;
         Cell cell{};
@@ -62,6 +62,7 @@ private:
     int widthOfCell_ = 1;
     std::array<std::uint8_t, 16> colours_{}; // the console colour of each colour value
     std::vector<Made> made_;
+    std::vector<std::uint8_t> remake_; // the cells to make again, this frame
     TerminalFrame frame_;
 };
 
