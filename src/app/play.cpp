@@ -38,7 +38,9 @@ int endProcess(int status)
         std::signal(signal, SIG_DFL);
         // The game has ended and given everything back: no core file, as
         // for SIGQUIT (Ctrl-\), whose default action would leave one.
+#ifndef __EMSCRIPTEN__ // the page has no process to dump
         ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
         sigset_t only;
         sigemptyset(&only);
         sigaddset(&only, signal);
