@@ -5,6 +5,7 @@
 #include "console/devices/terminal/terminal_device.h"
 
 #include "console/console.h"
+#include "console/devices/frame_pacer.h"
 #include "console/devices/speaker/sdl_speaker.h"
 #include "console/ending_signals.h"
 #include "console/file_calls.h"
@@ -132,10 +133,15 @@ protected:
     // No sound card is touched; SDL's dummy driver still starts its thread,
     // which the signal handling must live with.
     // A UTF-8 terminal unless a test says otherwise.
+    // An xterm that does not announce 24-bit colour, whatever terminal
+    // runs the tests.
     void SetUp() override
     {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::setenv("TERM", "xterm-256color", 1);
+        ::unsetenv("COLORTERM");
+        ::unsetenv("STY");
     }
     PseudoTerminal pty;
 };
@@ -215,6 +221,70 @@ TEST_F(TerminalDeviceTest, TheFullScreenLeavesAndTheLastWordsStay)
     std::erase(shell, '\r');
     EXPECT_TRUE(shell.ends_with("\x1b[?1049lWINNER: Tusk Varga!!!\nThe score record now holds your run.\n")) << shell;
     EXPECT_EQ(last.find("ignored"), std::string::npos);
+}
+
+TEST_F(TerminalDeviceTest, ColoursGoAsTheTerminalTakesThemOrAsChosen)
+{
+    struct Case {
+        const char* colourTerm;
+        std::optional<ColourCodes> chosen;
+        std::string_view grey; // the code of RING's light grey
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt, "\x1b[37mRING"},
+        {"truecolor", std::nullopt, "\x1b[38;2;170;170;170mRING"},
+        {"24bit", ColourCodes::Sixteen, "\x1b[37mRING"},
+        {nullptr, ColourCodes::Direct, "\x1b[38;2;170;170;170mRING"},
+    };
+    for (const Case& c : cases) {
+        if (c.colourTerm != nullptr) {
+            ::setenv("COLORTERM", c.colourTerm, 1);
+        } else {
+            ::unsetenv("COLORTERM");
+        }
+        TerminalDevice device(pty.slave, pty.slave, {}, c.chosen);
+        device.present(fullScreen(), Moment::Wait);
+        const std::string frame = pty.output();
+        EXPECT_NE(frame.find(c.grey), std::string::npos) << (c.colourTerm ? c.colourTerm : "-") << ": " << frame;
+        device.end(Ending{});
+        pty.output();
+    }
+}
+
+TEST_F(TerminalDeviceTest, PacedFramesGoOutAtMostOnceAPeriodAndTheLastIsNeverLost)
+{
+    TerminalDevice device(pty.slave, pty.slave);
+    Screen screen = fullScreen();
+    device.present(screen, Moment::Wait);
+    pty.output();
+    // A burst of paced frames, each word in turn AAAA and BBBB, then a
+    // wait: the words written are no more than the periods gone by allow,
+    // and the last word stands once the wait is over.
+    const Instant start = device.now();
+    constexpr int kFrames = 200;
+    for (int n = 1; n <= kFrames; ++n) {
+        screen.locate(2, 1);
+        screen.print(n % 2 == 1 ? "AAAA" : "BBBB");
+        device.present(screen, Moment::Frame);
+    }
+    device.waitForInput(device.now() + 2 * kFramePeriod);
+    const Duration spent = device.now() - start;
+    std::string out;
+    for (int tries = 0; tries < 20; ++tries) {
+        out += pty.output();
+    }
+    const auto count = [&](std::string_view word) {
+        std::size_t n = 0;
+        for (auto at = out.find(word); at != std::string::npos; at = out.find(word, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    ASSERT_NE(out.find("BBBB"), std::string::npos) << "the last frame shown";
+    EXPECT_TRUE(out.find("AAAA") == std::string::npos || out.rfind("BBBB") > out.rfind("AAAA")) << out;
+    const double periods = std::chrono::duration<double>(spent) / std::chrono::duration<double>(kFramePeriod);
+    EXPECT_LE(static_cast<double>(count("AAAA") + count("BBBB")), periods + 2.0)
+        << std::chrono::duration<double, std::milli>(spent).count() << " ms";
 }
 
 TEST_F(TerminalDeviceTest, KeysArriveDecoded)
