@@ -282,6 +282,17 @@ export async function tapPicture(page) {
     await page.waitForFunction((before) => window.rqpaWatch.clicks > before, {}, clicks);
 }
 
+// A tap on the page's key named `name` (its accessible name) once it is
+// there and in use, and once the page has had its click.
+export async function tapKey(page, name) {
+    const key = await page.waitForFunction((wanted) => [...document.querySelectorAll('#answer-keys button')].find(
+        (button) => !button.disabled && (button.getAttribute('aria-label') ?? button.textContent) === wanted), {}, name);
+    const box = await key.boundingBox();
+    const clicks = await page.evaluate(() => window.rqpaWatch.clicks);
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction((before) => window.rqpaWatch.clicks > before, {}, clicks);
+}
+
 // What the game waits for, as the device told the page.
 export async function awaited(page) {
     return page.$eval('#screen', (element) => element.dataset.awaiting);

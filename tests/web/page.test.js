@@ -133,18 +133,29 @@ describe('the page at its first question', () => {
         }, undefined, '?square-pixels'));
 });
 
+// A click on the picture at the name's question brings the keys on the
+// page, the answer field among them.
+async function toTheAnswerField(page) {
+    await page.click('#screen');
+    await page.waitForSelector('#typing:not([hidden])');
+}
+
 describe('typing at a physical keyboard', () => {
     // Where the keys go in: the picture, as the page starts, or the element
     // the system keyboard types into, once a tap has focused it.
     for (const focused of ['screen', 'typing']) {
         it(`reaches the game once a key, with the ${focused} element focused`, () =>
             withGame(async (page) => {
-                await page.focus(`#${focused}`);
+                await page.focus('#screen');
                 await page.keyboard.type('y');
                 await page.keyboard.press('Enter');
                 await waitForText(page, 'HIGHEST SCORER');
                 await keyWait(page);
+                if (focused === 'typing') {
+                    await toTheAnswerField(page);
+                }
                 await page.focus(`#${focused}`);
+                assert.equal(await page.evaluate(() => document.activeElement.id), focused);
                 await page.keyboard.type('Ann Lee');
                 await page.waitForFunction(() => window.rqpaPage.screenText().includes('Ann Lee'));
                 await page.keyboard.press('Backspace');
@@ -160,11 +171,13 @@ describe('typing at a physical keyboard', () => {
 
     it("erases one character at the system keyboard's deleteContentBackward", () =>
         withGame(async (page) => {
+            await answer(page, 'n');
+            await toTheAnswerField(page);
             await page.focus('#typing');
             for (const character of 'no') {
                 await page.keyboard.sendCharacter(character);
             }
-            await page.waitForFunction(() => window.rqpaPage.screenText().includes('monitor? no'));
+            await page.waitForFunction(() => window.rqpaPage.screenText().includes('name? no'));
             const inputTypes = await page.evaluate(() => {
                 const seen = [];
                 document.getElementById('typing').addEventListener('input', (event) => seen.push(event.inputType));
@@ -173,12 +186,11 @@ describe('typing at a physical keyboard', () => {
             });
             assert.deepEqual(inputTypes, ['deleteContentBackward']);
             await page.waitForFunction(() => window.rqpaPage.screenText().split('\n').includes(
-                'Do you have a VGA monitor? n'));
+                "What is your wrestler's name? n"));
             await page.keyboard.press('Enter');
-            // "n": the 4-colour presentation.
-            await waitForText(page, 'HIGHEST SCORER');
-            assert.deepEqual(await page.$eval('#screen', (element) => [element.dataset.pictureWidth,
-                element.dataset.pictureHeight]), ['320', '200']);
+            await keyWait(page);
+            assert.ok((await screenRows(page)).includes("What is your wrestler's name? n"));
+            assert.equal(lastRow(await screenRows(page)), 'How many points for Hit Points?');
         }));
 });
 

@@ -14,6 +14,7 @@ import {
     keyWait,
     screenRows,
     gamesForTheseTests,
+    tapKey,
     waitForText,
 } from './harness.js';
 
@@ -47,9 +48,19 @@ function largestOfShape(outputWidth, outputHeight, width, height) {
 // 640-pixel-wide screen (200-row pictures doubled in height) at the largest
 // whole factor of 640x480 that fits, centred; below 640x480, the largest
 // area of its shape.
+//
+// On a touch screen the keys on the page take their room, and the picture
+// is where the eye is: in portrait at the top, the keys below it; in
+// landscape at the left, the keys beside it.
+const kKeysHeight = 300;
+const kKeysWidth = 260;
+
 function expectedArea(page, picture, squarePixels) {
-    const width = Math.round(page.width * page.ratio);
-    const height = Math.round(page.height * page.ratio);
+    const portrait = page.width <= page.height;
+    const keysHeight = page.mobile && portrait ? kKeysHeight : 0;
+    const keysWidth = page.mobile && !portrait ? kKeysWidth : 0;
+    const width = Math.round((page.width - keysWidth) * page.ratio);
+    const height = Math.round((page.height - keysHeight) * page.ratio);
     let area;
     if (!squarePixels) {
         area = largestOfShape(width, height, 4, 3);
@@ -60,7 +71,11 @@ function expectedArea(page, picture, squarePixels) {
             ? { width: 640 * factor, height: shown * factor }
             : largestOfShape(width, height, 640, shown);
     }
-    return { ...area, x: Math.floor((width - area.width) / 2), y: Math.floor((height - area.height) / 2) };
+    return {
+        ...area,
+        x: keysWidth > 0 ? 0 : Math.floor((width - area.width) / 2),
+        y: keysHeight > 0 ? 0 : Math.floor((height - area.height) / 2),
+    };
 }
 
 // The canvas's area on the page in the display's pixels, its own size, and
@@ -137,8 +152,12 @@ for (const squarePixels of [false, true]) {
                             assert.deepEqual(shown.picture, kText);
                             checkArea(shown, expectedArea(size, kText, squarePixels), `${name}, the text screen`);
                         }
-                        await page.keyboard.type(display);
-                        await page.keyboard.press('Enter');
+                        if (size.mobile) {
+                            await tapKey(page, display.toUpperCase());
+                        } else {
+                            await page.keyboard.type(display);
+                            await page.keyboard.press('Enter');
+                        }
                         await waitForText(page, 'HIGHEST SCORER');
                         const picture = display === 'y' ? kVga : kCga;
                         const shown = await shownArea(page, size.ratio);
@@ -164,9 +183,9 @@ function atHalfOrMore(shown, colour) {
 }
 
 // Whether a pixel of the page lies under what the page lays over the
-// picture (the sound switch, in its corner), or next to it.
+// picture (the page's own keys, in its corner), or next to it.
 async function coveredBy(page) {
-    const over = await page.$$eval('#sound, #status', (elements) =>
+    const over = await page.$$eval('#page-keys button, #status', (elements) =>
         elements
             .map((element) => element.getBoundingClientRect())
             .filter((box) => box.width > 0)

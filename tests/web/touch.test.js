@@ -1,8 +1,8 @@
-// The game in a hand with no keyboard, in headless Chromium with touch: a
-// phone and a tablet play whole runs with taps and the system keyboard's
-// text alone, the picture follows what the keyboard leaves visible, the
-// sound switch, and what a screen reader hears. Each test starts from a page
-// of its own.
+// The game in a hand with no keyboard, in headless Chromium with touch:
+// phones and a tablet play whole runs by the page's keys (the name typed by
+// the system keyboard), the picture at the top or the side with the keys
+// beside it, what the system keyboard leaves visible, the sound switch, and
+// what a screen reader hears. Each test starts from a page of its own.
 
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
@@ -16,45 +16,36 @@ import {
     kPhone,
     kTablet,
     lastRow,
-    playRun,
     replaceStoredRecord,
     screenRows,
     storedRecord,
+    tapKey,
     tapPicture,
     waitForText,
 } from './harness.js';
 
 const { withGame } = gamesForTheseTests();
 
-// The system keyboard's layout for each question: numbers in the number
-// layout, words in the text one.
-const kLayouts = {
-    'Do you have a VGA monitor?': 'text',
-    "What is your wrestler's name?": 'text',
-    'How many points for Hit Points?': 'numeric',
-    'Is this correct?': 'text',
-    'Which move?': 'numeric',
-};
+// Phones and a tablet as a hand holds them: CSS pixels, display pixels to
+// each, touch and no physical keyboard.
+const kHands = [
+    ['a 390x844 phone', kPhone],
+    ['a 360x640 phone', { ...kPhone, width: 360, height: 640 }],
+    ['a phone on its side', { ...kPhone, width: 844, height: 390 }],
+    ['a tablet', kTablet],
+];
 
-// Answers as a phone's keyboard does: a tap on the picture raises it in the
-// answer's layout, its characters come as input events (no key events), and
-// Enter from its Enter key. With `unnamedKey`, the first character comes
-// after a key event that names no key (code 229), as Android keyboards send.
-async function typeByTouch(page, text, { unnamedKey = false, thenWait = true } = {}) {
-    const question = lastRow(await screenRows(page));
-    assert.ok(question in kLayouts, `not a question: "${question}"`);
-    await tapPicture(page);
-    const typing = await page.evaluate(() => ({
-        focused: document.activeElement.id,
-        inputMode: document.activeElement.inputMode,
-        autocorrect: ['autocomplete', 'autocorrect', 'autocapitalize', 'spellcheck'].map((name) =>
-            document.activeElement.getAttribute(name)),
-    }));
-    assert.deepEqual(typing, {
-        focused: 'typing',
-        inputMode: kLayouts[question],
-        autocorrect: ['off', 'off', 'off', 'false'],
-    }, question);
+// The answer field, tapped: the system keyboard comes up in it.
+async function tapTyping(page) {
+    const box = await (await page.waitForSelector('#typing:not([hidden])')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction(() => document.activeElement.id === 'typing');
+}
+
+// Types `text` as a phone's keyboard does: its characters come as input
+// events (no key events). With `unnamedKey`, the first comes after a key
+// event that names no key (code 229), as Android keyboards send.
+async function typeBySystemKeyboard(page, text, { unnamedKey = false } = {}) {
     for (const [index, character] of [...text].entries()) {
         if (index === 0 && unnamedKey) {
             const client = await page.createCDPSession();
@@ -70,72 +61,159 @@ async function typeByTouch(page, text, { unnamedKey = false, thenWait = true } =
             await page.keyboard.sendCharacter(character);
         }
     }
-    // Each character reaches the game once.
-    await page.waitForFunction(
-        (wanted) => window.rqpaPage.screenText().split('\n').filter((row) => row.trim() !== '').at(-1) === wanted, {},
-        `${question} ${text}`);
-    await page.keyboard.press('Enter');
-    if (thenWait) {
-        await keyWait(page);
+}
+
+// The page's keys and switches, and the picture's rows that hold lit text:
+// each key is at least 48x48 CSS pixels, and none is over a lit row.
+async function checkKeys(page) {
+    const seen = await page.evaluate(() => {
+        const canvas = document.getElementById('screen').getBoundingClientRect();
+        const rows = window.rqpaPage.screenText().split('\n');
+        const rowHeight = canvas.height / (rows.length - 1);
+        const lit = rows.flatMap((row, index) => row.trim() !== ''
+            ? [{ top: canvas.top + index * rowHeight, bottom: canvas.top + (index + 1) * rowHeight }] : []);
+        const keys = [...document.querySelectorAll('button, #typing, #play-again')]
+            .map((key) => ({ name: key.getAttribute('aria-label') ?? key.textContent, box: key.getBoundingClientRect() }))
+            .filter(({ box }) => box.width > 0 && box.height > 0);
+        return { canvas: canvas.toJSON(), lit, keys: keys.map(({ name, box }) => ({ name, box: box.toJSON() })) };
+    });
+    assert.ok(seen.keys.length > 0, 'no key on the page');
+    for (const { name, box } of seen.keys) {
+        assert.ok(box.width >= 48 && box.height >= 48, `the key ${name} is ${box.width}x${box.height}`);
+        const overPicture = box.left < seen.canvas.right && box.right > seen.canvas.left;
+        for (const row of seen.lit) {
+            assert.ok(!(overPicture && box.top < row.bottom && box.bottom > row.top),
+                `the key ${name} is over a row of text`);
+        }
     }
 }
 
-// The run to its end by touch: typed moves, and a tap where any key goes on.
-function playByTouch(page) {
-    return playRun(page, {
-        move: (number) => typeByTouch(page, String(number)),
-        async onwards() {
-            assert.equal(await awaited(page), 'any-key', lastRow(await screenRows(page)));
-            await tapPicture(page);
-        },
-    });
+// Until the game waits for a key with the keys for `kind` on show.
+async function keysFor(page, kind) {
+    await page.waitForSelector(`#answer-keys[data-kind="${kind}"]`);
+    await keyWait(page);
 }
 
-for (const [hand, viewport] of [['a phone', kPhone], ['a tablet', kTablet]]) {
+// A whole run by the page's keys: the moves 17 and 1 in turn (the
+// finishing move too soon is blocked), Continue at every pause.
+async function playByKeys(page) {
+    let move = 17;
+    let turns = 0;
+    for (let waits = 0; ; ++waits) {
+        assert.ok(waits < 2000, 'the run did not end');
+        await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
+        await checkKeys(page);
+        if (await page.$('#play-again')) {
+            return turns;
+        }
+        const what = await awaited(page);
+        if (what === 'choice') {
+            await tapKey(page, String(move));
+            move = move === 17 ? 1 : 17;
+            ++turns;
+        } else {
+            assert.equal(what, 'any-key', lastRow(await screenRows(page)));
+            await tapKey(page, 'Continue');
+        }
+    }
+}
+
+for (const [hand, viewport] of kHands) {
     describe(`${hand} with no keyboard`, () => {
         for (const [presentation, vga] of [['16-colour', true], ['4-colour', false]]) {
-            it(`plays a whole ${presentation} run to the defeat by taps and typed text, and keeps it`, () =>
+            it(`plays a whole ${presentation} run to the defeat by the page's keys, and keeps it`, () =>
                 withGame(async (page) => {
-                    await typeByTouch(page, vga ? 'y' : 'n', { unnamedKey: true });
+                    assert.equal(await page.$eval('#hint', (hint) => hint.textContent), 'Tap a key to answer');
+                    await checkKeys(page);
+                    await tapKey(page, vga ? 'Y' : 'N');
+                    await keysFor(page, 'text');
+                    assert.equal(await page.$eval('#hint', (hint) => hint.hidden), true);
                     assert.equal(lastRow(await screenRows(page)), "What is your wrestler's name?");
-                    await typeByTouch(page, 'Ann Lee');
-                    await typeByTouch(page, '10');
+                    await checkKeys(page);
+                    await tapTyping(page);
+                    await typeBySystemKeyboard(page, 'Ann Lee', { unnamedKey: true });
+                    await waitForText(page, "What is your wrestler's name? Ann Lee");
+                    await tapKey(page, 'Enter');
+                    await keysFor(page, 'number');
+                    await checkKeys(page);
+                    // A slip taken back: 1, 5, Backspace, 0.
+                    for (const key of ['1', '5', 'Backspace', '0', 'Enter']) {
+                        await tapKey(page, key);
+                    }
+                    await keysFor(page, 'yes-no');
+                    assert.ok((await screenRows(page)).includes('Hit Points: 10'));
                     assert.equal(lastRow(await screenRows(page)), 'Is this correct?');
-                    await typeByTouch(page, 'y');
-                    assert.ok((await playByTouch(page)) > 0, 'the player had no turn');
-                    assert.equal(await page.evaluate(() => window.rqpaWatch.printableKeys), 0);
+                    await tapKey(page, 'Y');
+                    assert.ok((await playByKeys(page)) > 0, 'the player had no turn');
+                    assert.equal(await page.evaluate(() => window.rqpaWatch.keys), 1, 'keys other than the one 229');
                     const lines = Buffer.from(await storedRecord(page)).toString('latin1').split('\r\n');
                     assert.deepEqual([lines[0], lines[2]], ['Ann Lee', kFixedDate]);
 
                     await Promise.all([page.waitForNavigation(), page.reload()]);
                     await keyWait(page);
-                    await typeByTouch(page, vga ? 'y' : 'n', { thenWait: false });
+                    await tapKey(page, vga ? 'Y' : 'N');
                     await waitForText(page, 'Ann Lee got to');
                 }, viewport));
         }
     });
 }
 
-describe('the picture and the system keyboard', () => {
-    it('refits the picture into what stays visible when the keyboard opens', () =>
+describe('where the picture and the keys go', () => {
+    for (const [hand, viewport] of kHands) {
+        it(`on ${hand}: the picture at the top and the full width, or the full height, the keys beside it`, () =>
+            withGame(async (page) => {
+                const shown = await page.evaluate(() => {
+                    const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+                    return { picture: box('screen'), keys: box('answer-keys'), page: box('stage') };
+                });
+                if (viewport.width <= viewport.height) {
+                    assert.equal(shown.picture.top, 0);
+                    assert.ok(Math.abs(shown.picture.width - viewport.width) <= 0.5, JSON.stringify(shown.picture));
+                    assert.ok(shown.keys.top >= shown.picture.bottom, JSON.stringify(shown));
+                } else {
+                    assert.equal(shown.picture.left, 0);
+                    assert.ok(Math.abs(shown.picture.height - viewport.height) <= 0.5, JSON.stringify(shown.picture));
+                    assert.ok(shown.keys.left >= shown.picture.right, JSON.stringify(shown));
+                }
+            }, viewport));
+    }
+
+    it('puts the keys away at a physical key, and brings them back at the next tap', () =>
         withGame(async (page) => {
+            assert.equal(await page.$eval('#stage', (stage) => 'keys' in stage.dataset), true);
+            await page.keyboard.press('y');
+            await page.waitForFunction(() => !('keys' in document.getElementById('stage').dataset));
             await tapPicture(page);
+            await page.waitForFunction(() => 'keys' in document.getElementById('stage').dataset);
+            // The typed y stands: N answers after it, "yn" asks again.
+            await tapKey(page, 'N');
+            await page.waitForFunction(() => window.rqpaPage.screenText().includes('monitor? yn'));
+        }, kPhone));
+});
+
+describe('the picture and the system keyboard', () => {
+    it('keeps the picture and the answer field in what stays visible when the keyboard opens', () =>
+        withGame(async (page) => {
+            await tapKey(page, 'Y');
+            await keysFor(page, 'text');
+            await tapTyping(page);
             const full = await page.$eval('#screen', (element) => element.getBoundingClientRect().height);
             // The keyboard takes the lower part: the visual viewport shrinks,
             // the layout viewport stays.
-            const visible = 300;
+            const visible = 400;
             await page.evaluate((height) => {
                 Object.defineProperty(window.visualViewport, 'height', { configurable: true, get: () => height });
                 window.visualViewport.dispatchEvent(new Event('resize'));
             }, visible);
             await page.waitForFunction(
-                (height) => document.getElementById('sound').getBoundingClientRect().bottom <= height, {}, visible);
-            const shown = await page.$eval('#screen', (element) => {
-                const { top, bottom, height } = element.getBoundingClientRect();
-                return { top, bottom, height };
+                (height) => document.getElementById('typing').getBoundingClientRect().bottom <= height, {}, visible);
+            const shown = await page.evaluate(() => {
+                const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+                return { picture: box('screen'), typing: box('typing') };
             });
-            assert.ok(shown.top >= 0 && shown.height > 0 && shown.height <= full, JSON.stringify(shown));
-            assert.ok(shown.bottom <= visible, JSON.stringify(shown));
+            assert.ok(shown.picture.top >= 0 && shown.picture.height > full * 0.75, JSON.stringify(shown));
+            assert.ok(shown.picture.bottom <= shown.typing.top, JSON.stringify(shown));
+            assert.ok(shown.typing.height >= 48, JSON.stringify(shown));
         }, kPhone));
 });
 
@@ -156,7 +234,7 @@ describe('the sound switch', () => {
             await keyWait(page);
             assert.deepEqual(await soundSwitch(page), { role: 'switch', name: 'Sound', checked: false });
 
-            await typeByTouch(page, 'y', { thenWait: false });
+            await tapKey(page, 'Y');
             await waitForText(page, 'HIGHEST SCORER');
             const drawn = Date.now();
             await keyWait(page); // the name is asked once the tune has had its time
@@ -250,18 +328,23 @@ describe('taps where the game waits for no answer', () => {
         withGame(async (page) => {
             // A tap while the title plays: the name typed next stands alone
             // after its question, no blank before it.
-            await typeByTouch(page, 'y', { thenWait: false });
+            await tapKey(page, 'Y');
             await waitForText(page, 'HIGHEST SCORER');
             assert.equal(await awaited(page), 'nothing');
             await tapPicture(page);
-            await keyWait(page);
-            await typeByTouch(page, 'Ann');
+            await keysFor(page, 'text');
+            await tapTyping(page);
+            await typeBySystemKeyboard(page, 'Ann');
+            await waitForText(page, "What is your wrestler's name? Ann");
+            await tapKey(page, 'Enter');
+            await keysFor(page, 'number');
 
             // The report of a record that ends too soon goes at a tap.
             await replaceStoredRecord(page, 'Only a name\r\n');
             await Promise.all([page.waitForNavigation(), page.reload()]);
             await keyWait(page);
-            await typeByTouch(page, 'y');
+            await tapKey(page, 'Y');
+            await keyWait(page);
             assert.equal(lastRow(await screenRows(page)), 'Hit any key to return to system');
             await tapPicture(page);
             await page.waitForSelector('#play-again');

@@ -1,9 +1,10 @@
 // The page's keys (web_page.js starts it): the physical keyboard's key
-// events, the text that a phone's or tablet's own keyboard types into a
-// hidden editable element, and taps on the picture. Each key reaches the
-// game once: a key event the page takes types nothing into the element, and
-// a key event that carries no key (code 229, as phone keyboards send) is
-// left to the element, whose input events bring its text.
+// events, the text that a phone's or tablet's own keyboard types into the
+// answer field, and taps on the page. Each key reaches the game once: a key
+// event the page takes types nothing into the field, and a key event that
+// carries no key (code 229, as phone keyboards send) is left to the field,
+// whose input events bring its text. The keys on the page (web_keypad.js)
+// come through the same queue.
 
 var rqpaInput = (() => {
     // Keys that type a control character, which the console's rule for
@@ -16,6 +17,8 @@ var rqpaInput = (() => {
     let deliver = null;
     let canvas = null;
     let typing = null;
+    // Runs at a key of a physical keyboard, not at the system keyboard's.
+    let physicalKey = () => {};
     // What the game waits for, as the device tells it: "nothing",
     // "any-key", or a typed answer: "yes-no", "text", "number" or "choice".
     let awaited = 'nothing';
@@ -62,10 +65,17 @@ var rqpaInput = (() => {
         if (event.isComposing || event.keyCode === 229 || event.key === 'Unidentified' || event.key === 'Process') {
             return;
         }
-        // Enter and Space on the page's own controls work them.
+        // Enter and Space on the page's own controls work them, and Tab
+        // goes from one to the next.
         const target = event.target;
-        if (target instanceof Element && target.closest('button, a') && (event.key === 'Enter' || event.key === ' ')) {
+        const onControl = target instanceof Element && target.closest('button, a') !== null;
+        if ((onControl && (event.key === 'Enter' || event.key === ' ')) || event.key === 'Tab') {
             return;
+        }
+        // Keys a system keyboard sends with its text (some do) come from
+        // the answer field; any other is a physical keyboard's.
+        if (target !== typing) {
+            physicalKey();
         }
         let code = 0;
         if (kControlCharacters[event.key] !== undefined) {
@@ -87,13 +97,17 @@ var rqpaInput = (() => {
         return window.visualViewport !== undefined && window.visualViewport.height < window.innerHeight * 0.9;
     }
 
-    // A tap on the picture: a key where any key goes on; where the game
-    // waits for a typed answer, the system keyboard, in the answer's layout.
-    function onTap() {
+    // A tap anywhere on the page but its controls: a key where any key goes
+    // on; where the game waits for words, the answer field with the system
+    // keyboard. The other answers have their keys on the page.
+    function onTap(event) {
+        if (event.target instanceof Element && event.target.closest('button, a, textarea')) {
+            return;
+        }
         if (awaited === 'any-key') {
             awaited = 'nothing'; // a second tap is not the next wait's key
             deliver(' '.codePointAt(0));
-        } else if (typedAnswer(awaited)) {
+        } else if (awaited === 'text' && !typing.hidden) {
             if (document.activeElement === typing) {
                 if (keyboardShown()) {
                     return;
@@ -112,15 +126,17 @@ var rqpaInput = (() => {
         },
 
         // `deliver(code)` queues a key for the game (a character, or minus
-        // a named key's code) and says whether the page took it.
-        start(theCanvas, theTyping, theDeliver) {
+        // a named key's code) and says whether the page took it;
+        // `thePhysicalKey()` runs at each key of a physical keyboard.
+        start(theCanvas, theTyping, theDeliver, thePhysicalKey) {
             canvas = theCanvas;
             typing = theTyping;
             deliver = theDeliver;
+            physicalKey = thePhysicalKey;
             document.addEventListener('keydown', onKeyDown);
             typing.addEventListener('input', takeInput);
             typing.addEventListener('compositionend', takeInput);
-            canvas.addEventListener('click', onTap);
+            document.addEventListener('click', onTap);
             // A tap on the picture leaves the focus where it is, so an open
             // system keyboard stays open.
             canvas.addEventListener('mousedown', (event) => {
@@ -132,11 +148,6 @@ var rqpaInput = (() => {
         },
 
         awaiting(what) {
-            if (typedAnswer(what)) {
-                // Numbers in the number layout; words without the
-                // keyboard's corrections, capitals or suggestions.
-                typing.inputMode = what === 'number' || what === 'choice' ? 'numeric' : 'text';
-            }
             if (what !== awaited) {
                 emptyTyping();
             }

@@ -3,8 +3,10 @@
 //   web_picture.js    the canvas and its place on the page
 //   web_keys.js       the key queue and the waits
 //   web_input.js      the keyboard, the system keyboard and taps
+//   web_keypad.js     the keys on the page that answer the question
 //   web_announcer.js  what a screen reader hears of the screen
 //   web_sound.js      the speaker on WebAudio and the Sound switch
+//   web_full_screen.js  the Full screen key
 //   web_record.js     the score record in the browser's storage
 //   web_offline.js    the files kept for a visit without network
 //   web_lines.js      the lines beside the picture, the end's among them
@@ -21,7 +23,8 @@ var rqpaPage = (() => {
         // What the game waits for (web_device.cpp's names), and for a
         // choice the highest number listed.
         awaiting(what, choices) {
-            rqpaInput.awaiting(what, choices);
+            rqpaInput.awaiting(what);
+            rqpaKeypad.awaiting(what, choices);
             if (rqpaInput.typedAnswer(what)) {
                 rqpaAnnouncer.question();
             }
@@ -29,13 +32,18 @@ var rqpaPage = (() => {
 
         start() {
             canvas = document.getElementById('screen');
-            const lines = document.getElementById('status');
-            rqpaLines.start(lines, () => rqpaPicture.layout());
-            rqpaPicture.start(document.getElementById('stage'), canvas, lines);
+            const stage = document.getElementById('stage');
+            const typing = document.getElementById('typing');
+            const layout = () => rqpaPicture.layout();
+            rqpaLines.start(document.getElementById('status'), layout);
+            rqpaKeypad.start(stage, document.getElementById('answer-keys'), document.getElementById('hint'), typing,
+                rqpaKeys.deliver, layout);
+            rqpaPicture.start(stage, canvas, document.getElementById('panel'));
             rqpaAnnouncer.start(document.getElementById('screen-text'));
             rqpaSound.start(document.getElementById('sound'), () => canvas.focus({ preventScroll: true }));
+            rqpaFullScreen.start(document.getElementById('fullscreen'));
             rqpaKeys.start(canvas, () => rqpaSound.unlock());
-            rqpaInput.start(canvas, document.getElementById('typing'), rqpaKeys.deliver);
+            rqpaInput.start(canvas, typing, rqpaKeys.deliver, () => rqpaKeypad.show(false));
         },
 
         openRecord(folder) {

@@ -4,11 +4,19 @@
 // of it, and the browser takes that to the picture's area.
 
 var rqpaPicture = (() => {
+    // The room the keys on the page keep, in CSS pixels: below the picture
+    // in portrait (the most keys, the moves, in rows of 48-pixel keys, and
+    // the page's own keys), beside it in landscape; and below it while the
+    // system keyboard is up, for the answer field's line alone.
+    const kKeysHeight = 300;
+    const kKeysWidth = 260;
+    const kTypingRoom = 64;
+
     let stage = null;
     let canvas = null;
     let context = null;
-    // The lines that go beside the picture.
-    let lines = null;
+    // What goes beside the picture: the keys and the lines.
+    let panel = null;
     // The picture at its own size, for the sharp step.
     let source = null;
     let sourceContext = null;
@@ -31,26 +39,60 @@ var rqpaPicture = (() => {
     // pixel-exact, and the canvas holds it at its own size for the browser
     // to scale pixel by whole pixel: the same picture, for a quarter or
     // less of the canvas's memory and work a frame.
+    //
+    // With the keys on the page, the picture is where the eye is: in
+    // portrait at the top, the full width, the keys in the space below; in
+    // landscape the full height, the keys beside it; each leaves the keys
+    // at least their room. Without them the picture is in the middle and
+    // the lines beside it go below it, or over its foot where the page has
+    // no room below.
     function layout() {
         const ratio = window.devicePixelRatio || 1;
-        const pageWidth = Math.round(stage.clientWidth * ratio);
-        const pageHeight = Math.round(stage.clientHeight * ratio);
-        const at = _rqpa_web_picture_area(picture.width, picture.height, pageWidth, pageHeight,
-            squarePixels ? 1 : 0) >> 2;
+        const pageWidth = stage.clientWidth;
+        const pageHeight = stage.clientHeight;
+        const keys = stage.dataset.keys !== undefined;
+        const typing = stage.dataset.typing !== undefined;
+        const arrangement = !keys ? 'alone' : pageWidth <= pageHeight ? 'below' : 'beside';
+        let areaWidth = pageWidth;
+        let areaHeight = pageHeight;
+        if (arrangement === 'below') {
+            areaHeight -= typing ? kTypingRoom : kKeysHeight;
+        } else if (arrangement === 'beside') {
+            areaWidth -= kKeysWidth;
+        }
+        const at = _rqpa_web_picture_area(picture.width, picture.height, Math.max(0, Math.round(areaWidth * ratio)),
+            Math.max(0, Math.round(areaHeight * ratio)), squarePixels ? 1 : 0) >> 2;
         const [x, y, width, height, factorX, factorY] = HEAP32.subarray(at, at + 6);
-        // The lines go in the page's spare space below the picture, the
-        // picture moving up as far as its own spare space above allows;
-        // where the page has none, over the picture's foot.
-        const line = Math.ceil(lines.getBoundingClientRect().height * ratio);
-        const top = Math.max(0, Math.min(y, pageHeight - height - line));
-        const below = top + height + line <= pageHeight;
-        lines.classList.toggle('over-picture', !below);
-        lines.style.top = below ? (top + height) / ratio + 'px' : '';
-        lines.style.bottom = below ? 'auto' : '';
-        canvas.style.left = x / ratio + 'px';
-        canvas.style.top = top / ratio + 'px';
-        canvas.style.width = width / ratio + 'px';
-        canvas.style.height = height / ratio + 'px';
+        let left = x / ratio;
+        let top = y / ratio;
+        const shownWidth = width / ratio;
+        const shownHeight = height / ratio;
+        const place = { left: '0', right: '0', top: '', bottom: '0' };
+        let over = false;
+        if (arrangement === 'below') {
+            top = 0;
+            place.top = shownHeight + 'px';
+        } else if (arrangement === 'beside') {
+            left = 0;
+            place.left = shownWidth + 'px';
+            place.top = '0';
+        } else {
+            // The lines below the picture, the picture moving up as far as
+            // its own spare space above allows.
+            panel.style.top = '';
+            const needed = panel.getBoundingClientRect().height;
+            top = Math.max(0, Math.min(top, pageHeight - shownHeight - needed));
+            over = top + shownHeight + needed > pageHeight;
+            place.top = over ? '' : top + shownHeight + 'px';
+        }
+        panel.classList.toggle('over-picture', over);
+        Object.assign(panel.style, place);
+        canvas.style.left = left + 'px';
+        canvas.style.top = top + 'px';
+        canvas.style.width = shownWidth + 'px';
+        canvas.style.height = shownHeight + 'px';
+        stage.dataset.arrangement = arrangement;
+        stage.dataset.placed = '';
         exact = width === picture.width * factorX && height === picture.height * factorY;
         canvas.style.imageRendering = exact ? 'pixelated' : '';
         const canvasWidth = exact ? picture.width : picture.width * factorX;
@@ -96,14 +138,19 @@ var rqpaPicture = (() => {
     function followVisibleArea() {
         document.documentElement.style.setProperty('--visible-height', window.visualViewport.height + 'px');
         window.scrollTo(0, 0);
+        if (window.visualViewport.height < window.innerHeight * 0.9 && document.activeElement === document.getElementById('typing')) {
+            stage.dataset.typing = '';
+        } else {
+            delete stage.dataset.typing;
+        }
         layout();
     }
 
     return {
-        start(theStage, theCanvas, theLines) {
+        start(theStage, theCanvas, thePanel) {
             stage = theStage;
             canvas = theCanvas;
-            lines = theLines;
+            panel = thePanel;
             // Desynchronized: the canvas goes to the display without a
             // commit to the page's compositor every frame, which was half
             // the page's work while the lines flash.
