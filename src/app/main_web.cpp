@@ -2,7 +2,6 @@
 // run on the page's canvas and leaves the last screen there.
 
 #include "app/flow.h"
-#include "app/play.h"
 #include "app/web_file_calls.h"
 #include "console/console.h"
 #include "console/devices/web/web_device.h"
@@ -36,4 +35,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE int rqpa_page_run()
     return 1;
 }
 
-int main() { return rqpa::endProcess(rqpa_page_run()); }
+// The page has no signals to end it by: the run's status is the program's.
+int main() { return rqpa_page_run(); }

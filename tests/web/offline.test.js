@@ -61,7 +61,10 @@ describe('the page installed', () => {
             assert.equal(manifest.theme_color, '#000000');
             assert.equal(manifest.background_color, '#000000');
             assert.equal(new URL(manifest.start_url, link).href, server.url);
-            assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+            // The largest once more, for a launcher that masks its corners:
+            // the title's words stand well inside its safe circle.
+            assert.deepEqual(manifest.icons.map((icon) => [icon.sizes, icon.purpose ?? 'any']),
+                [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']]);
             for (const icon of manifest.icons) {
                 const response = await fetch(new URL(icon.src, link));
                 assert.equal(response.headers.get('content-type'), 'image/png');
