@@ -6,9 +6,11 @@
 #include "console/devices/window/window_device.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -30,9 +32,16 @@ int main(int argc, char** argv)
     if (!line.mute) {
         speaker = [] { return std::make_unique<rqpa::SdlSpeaker>(); };
     }
+    // The launcher's first-run words (where the record lives), for a
+    // player who never sees its standard error.
+    std::string startNote;
+    if (const char* note = std::getenv("RQPA_RECORD_NOTE"); note != nullptr) {
+        startNote = note;
+        ::unsetenv("RQPA_RECORD_NOTE");
+    }
     std::optional<rqpa::WindowDevice> device;
     try {
-        device.emplace(speaker, line.squarePixels);
+        device.emplace(speaker, line.squarePixels, startNote);
     } catch (const rqpa::WindowUnavailable& error) {
         std::fprintf(stderr, "rqpa-window: %s\n", error.what());
         return 1;

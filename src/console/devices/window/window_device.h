@@ -14,49 +14,48 @@
 // with the status of the signal (128 + its number), as is Ctrl-C or Ctrl-Q
 // in the window (130, as Ctrl-C in the terminal). So waitForInput never
 // reports closed input. Alt+Enter switches between the window and the full
-// screen.
+// screen. Where nobody reads the standard output (a game started from the
+// desktop menu), what it would tell a player in a shell comes in a message
+// box over the window too.
+//
+// Its parts: the SDL session and the signal watch (window_session.h), the
+// renderer and the scaling (window_renderer.h), the events and keys
+// (window_keys.h), the full screen (window_full_screen.h) and the notes
+// for a player who has no shell (window_notes.h).
 
 #include "console/device.h"
 #include "console/devices/frame_pacer.h"
 #include "console/devices/picture/picture.h"
-#include "console/devices/picture/picture_layout.h"
-#include "console/devices/picture/scaled_picture.h"
+#include "console/devices/window/window_full_screen.h"
+#include "console/devices/window/window_keys.h"
+#include "console/devices/window/window_renderer.h"
+#include "console/devices/window/window_session.h"
 #include "console/speaker.h"
 
-#include <signal.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace rqpa {
-
-// No window could be opened (no desktop, no video driver).
-struct WindowUnavailable : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class WindowDevice final : public Device, private PacedOutput {
 public:
     // Opens the window in the start-up text mode, with the speaker
     // `openSpeaker` makes (none: silent), showing every mode in the 4:3
     // area or, with `squarePixels`, by whole factors with square pixels.
-    // Throws WindowUnavailable.
-    explicit WindowDevice(const SpeakerOpener& openSpeaker = {}, bool squarePixels = false);
+    // `startNote`, where the standard output goes unseen, is shown to the
+    // player before the game begins (where the record lives, on a first
+    // run). Throws WindowUnavailable.
+    explicit WindowDevice(const SpeakerOpener& openSpeaker = {}, bool squarePixels = false,
+                          const std::string& startNote = {});
     ~WindowDevice() override;
     WindowDevice(const WindowDevice&) = delete;
     WindowDevice& operator=(const WindowDevice&) = delete;
@@ -70,63 +69,31 @@ public:
     bool interactive() const override { return true; }
     // What the player or an event asked, or else a signal caught by the
     // watch, even one that came while nothing took events (the record
-    // being written).
+    // being written); after end, 1 where the last words could not be
+    // written.
     std::optional<int> leaving() const override;
     // On a bar along the bottom of the picture and in the window's title,
     // and to the standard error for a game started from a shell.
     void status(std::string_view line) override;
-    // The frames shown so far, and the name of the renderer that draws
-    // them (for the benchmarks).
+    // The frames shown so far, the longest time between two of them, and
+    // the name of the renderer that draws them (for the benchmarks).
     std::uint64_t framesShown() const { return framesShown_; }
-    std::string rendererName() const;
+    Duration longestBetweenFrames() const { return longestBetween_; }
+    std::string rendererName() const { return renderer_ ? renderer_->name() : std::string(); }
     // The window's drawable size in pixels, and a new size for the window
     // (as a player's resizing gives it).
-    std::pair<int, int> outputSize() const;
+    std::pair<int, int> outputSize() const { return renderer_ ? renderer_->outputSize() : std::pair{0, 0}; }
     void resize(int width, int height);
     // Closes the window, then writes the final words to the standard output
-    // and the notice to the standard error, for a game started from a shell.
+    // and the notice to the standard error, for a game started from a shell;
+    // where nobody reads them, the final words and the note come in a box
+    // over the last screen first.
     void end(const Ending& ending) override;
 
 private:
-    struct SdlSession {
-        SdlSession();
-        ~SdlSession();
-        SdlSession(const SdlSession&) = delete;
-        SdlSession& operator=(const SdlSession&) = delete;
-    };
-    // Turns the quitting signals into SDL's quit event, which wakes the game
-    // even while it sleeps in SDL waiting for a key: a thread of its own
-    // takes them with sigwait, and every other thread has them blocked.
-    class SignalWatch {
-    public:
-        SignalWatch();
-        ~SignalWatch();
-        SignalWatch(const SignalWatch&) = delete;
-        SignalWatch& operator=(const SignalWatch&) = delete;
-        void stop();
-        // The first quitting signal that has come (perhaps before SDL could
-        // take events), or 0.
-        int caught() const { return caught_; }
-
-    private:
-        sigset_t signals_{};
-        sigset_t previousMask_{};
-        std::atomic<bool> stopping_{false};
-        std::atomic<int> caught_{0};
-        std::thread watcher_;
-    };
-    struct Destroy {
+    struct DestroyWindow {
         void operator()(SDL_Window* window) const;
-        void operator()(SDL_Renderer* renderer) const;
-        void operator()(SDL_Texture* texture) const;
     };
-
-    bool fit(std::unique_ptr<SDL_Texture, Destroy>& texture, int access, int width, int height);
-    static void upload(SDL_Texture* texture, const Picture& picture, std::span<const RowSpan> rows);
-    // The texture that holds the picture at its area's size or, for the
-    // renderer to filter down, at whole factors.
-    SDL_Texture* scaleOnProcessor(const PictureLayout& layout);
-    SDL_Texture* scaleInRenderer(const PictureLayout& layout);
 
     void show(const Screen& screen);
     void redraw();
@@ -137,42 +104,32 @@ private:
     void sleep(std::optional<Duration> longest, bool forInput) override;
     void handle(const SDL_Event& event);
     void pumpEvents();
-    void toggleFullscreen();
+    // Takes the window system's messages for a few short turns, until the
+    // window's drawing area has the size `settled` asks for.
+    template <typename Settled>
+    void settle(Settled settled);
     void closeWindow();
-    // The player has left: no more keys, and the console is told.
-    void leave(int status);
 
     // Declared in the order they are made; destroyed the other way round.
     // The signals are blocked before SDL starts any thread of its own.
-    SignalWatch signalWatch_;
+    std::optional<SignalWatch> signalWatch_;
     SdlSession session_;
-    std::unique_ptr<SDL_Window, Destroy> window_;
-    std::unique_ptr<SDL_Renderer, Destroy> renderer_;
-    // The picture at its own size and the step texture of whole factors of
-    // it that the renderer filters down to the window's area; or, where
-    // the renderer draws on the processor, the picture at the area's size.
-    std::unique_ptr<SDL_Texture, Destroy> texture_;
-    std::unique_ptr<SDL_Texture, Destroy> step_;
-    bool onProcessor_ = false;
-    ScaledPicture scaled_;
+    std::unique_ptr<SDL_Window, DestroyWindow> window_;
+    std::unique_ptr<WindowRenderer> renderer_;
     // Opened after SDL's video, closed before SDL is given back.
     std::unique_ptr<Speaker> speaker_;
 
     std::chrono::steady_clock::time_point start_;
     ScreenPicture picture_;
-    bool squarePixels_ = false;
-    // The rows of the picture that changed since the last redraw, and
-    // whether the step texture lacks all of it.
-    std::vector<RowSpan> pending_;
-    bool stepWhole_ = true;
     std::uint64_t framesShown_ = 0;
+    std::optional<Instant> lastFrame_;
+    Duration longestBetween_{};
     FramePacer pacer_;
-    // The keys of the last key or text event, until the console takes them.
-    std::deque<Key> keys_;
-    std::optional<int> leaving_;
-    // The status line on show, in the character set; empty when none.
+    WindowEvents events_;
+    FullScreen fullScreen_;
+    std::optional<int> failed_;
+    // The status line on show, printable ASCII; empty when none.
     std::string status_;
-    void drawStatus(int x, int y, int width, int height);
 };
 
 } // namespace rqpa

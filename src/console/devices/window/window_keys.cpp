@@ -2,6 +2,8 @@
 
 #include "console/typed_keys.h"
 
+#include <csignal>
+
 namespace rqpa {
 
 std::optional<Key> keyForKeycode(SDL_Keycode keycode)
@@ -67,5 +69,85 @@ std::optional<Key> keyForKeycode(SDL_Keycode keycode)
 }
 
 std::vector<Key> keysForText(std::string_view utf8) { return typedKeys(utf8, Controls::Dropped); }
+
+namespace {
+
+// The status of a run the player interrupts, as a shell reports SIGINT.
+constexpr int kInterrupted = 128 + SIGINT;
+
+} // namespace
+
+std::optional<Key> WindowEvents::nextKey()
+{
+    if (keys_.empty() || leaving_) {
+        return std::nullopt;
+    }
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void WindowEvents::leave(int status)
+{
+    if (!leaving_) {
+        leaving_ = status;
+    }
+    keys_.clear();
+}
+
+WindowChange WindowEvents::take(const SDL_Event& event, int signalCaught)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        // The signal watch's, or the last window gone: the signal, if any,
+        // gives the status when the console asks.
+        leave(signalCaught != 0 ? 128 + signalCaught : 0);
+        return WindowChange::None;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            leave(0);
+            return WindowChange::None;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return WindowChange::Redraw;
+        default:
+            return WindowChange::None;
+        }
+    case SDL_RENDER_TARGETS_RESET:
+        return WindowChange::TargetsLost;
+    case SDL_RENDER_DEVICE_RESET:
+        return WindowChange::TexturesLost;
+    case SDL_KEYDOWN: {
+        const SDL_Keycode keycode = event.key.keysym.sym;
+        const bool enter = keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER;
+        if (enter && (event.key.keysym.mod & KMOD_ALT) != 0) {
+            // Alt+Enter switches between the window and the full screen; it
+            // is no Enter for the game.
+            return event.key.repeat == 0 ? WindowChange::FullScreen : WindowChange::None;
+        }
+        if ((keycode == SDLK_c || keycode == SDLK_q) && (event.key.keysym.mod & KMOD_CTRL) != 0) {
+            // Ctrl-C and Ctrl-Q end the game as Ctrl-C ends it in a terminal.
+            leave(kInterrupted);
+            return WindowChange::None;
+        }
+        if (const auto key = keyForKeycode(keycode); key && !leaving_) {
+            keys_.push_back(*key);
+        }
+        return WindowChange::None;
+    }
+    case SDL_TEXTINPUT:
+        if (!leaving_) {
+            for (const Key key : keysForText(event.text.text)) {
+                keys_.push_back(key);
+            }
+        }
+        return WindowChange::None;
+    default:
+        return WindowChange::None;
+    }
+}
 
 } // namespace rqpa

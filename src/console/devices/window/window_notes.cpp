@@ -1,0 +1,24 @@
+#include "console/devices/window/window_notes.h"
+
+#include <SDL.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace rqpa {
+
+bool outputUnseen() { return ::isatty(STDOUT_FILENO) == 0; }
+
+bool showNote(SDL_Window* window, const std::string& text)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "RQPA", text.c_str(), window) == 0;
+}
+
+void tellOnStandardError(std::string_view words)
+{
+    // Nowhere left to tell of a failure here.
+    std::fprintf(stderr, "rqpa-window: %.*s\n", static_cast<int>(words.size()), words.data());
+}
+
+} // namespace rqpa
