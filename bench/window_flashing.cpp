@@ -3,7 +3,8 @@
 // a real window, on the display that DISPLAY names. Prints the frames the
 // window presented, the time they took, the processor time of the whole
 // process (SDL's threads included) and the renderer:
-//   frames=N seconds=S cpu_ms=C renderer=NAME window=WxH area=X,Y,W,H
+//   frames=N seconds=S cpu_ms=C renderer=NAME window=WxH area=X,Y,W,H longest_ms=L
+// where L is the longest time between two frames shown.
 //
 //   window_flashing [--square-pixels] [--size WxH] [--record FILE]
 //
@@ -148,9 +149,10 @@ int main(int argc, char** argv)
         const std::uint64_t frames = device.framesShown() - framesBefore;
         const auto [width, height] = device.outputSize();
         const rqpa::PictureLayout area = rqpa::pictureLayout(width, height, 640, 480, squarePixels);
-        std::printf("frames=%llu seconds=%.4f cpu_ms=%.2f renderer=%s window=%dx%d area=%d,%d,%d,%d\n",
+        const double longest = std::chrono::duration<double, std::milli>(device.longestBetweenFrames()).count();
+        std::printf("frames=%llu seconds=%.4f cpu_ms=%.2f renderer=%s window=%dx%d area=%d,%d,%d,%d longest_ms=%.1f\n",
                     static_cast<unsigned long long>(frames), seconds, cpu * 1000, device.rendererName().c_str(),
-                    width, height, area.x, area.y, area.width, area.height);
+                    width, height, area.x, area.y, area.width, area.height, longest);
     } catch (const rqpa::WindowUnavailable& error) {
         std::fprintf(stderr, "window_flashing: %s\n", error.what());
         return 1;

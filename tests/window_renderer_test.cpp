@@ -1,7 +1,8 @@
 // The window's renderer over SDL's screenless video driver, read back with
 // SDL_RenderReadPixels: a frame where one cell changed, drawn from the rows
 // that changed alone, is pixel for pixel the frame drawn whole, with SDL's
-// software renderer and with OpenGL, at the window's usual sizes.
+// software renderer and with OpenGL (scaled on the processor, and in its
+// textures), at the window's usual sizes.
 
 #include "console/devices/picture/picture.h"
 #include "console/devices/window/window_renderer.h"
@@ -9,20 +10,38 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rqpa {
 namespace {
+
+// What OpenGL's driver allocates and keeps until the process ends is none
+// of the window's: the leaks are looked for once, before OpenGL draws, and
+// not at the end.
+void checkLeaksBeforeTheDriver()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+}
 
 class WindowRendererTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // SDL's software renderer draws straight into the window, as the
+        // window's own session has it, with no OpenGL behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     static void TearDownTestSuite() { SDL_Quit(); }
@@ -107,8 +126,22 @@ TEST_F(WindowRendererTest, OneChangedCellDrawsAsTheWholeFrame)
     const Size sizes[] = {{1280, 960}, {1920, 1080}, {1000, 750}};
     // The 16-colour screens, the text screens, the 4-colour screens.
     const Mode modes[] = {{640, 480, 8, 16}, {640, 400, 8, 16}, {320, 200, 8, 8}};
-    for (const char* driver : {"software", "opengl"}) {
+    struct Way {
+        const char* driver;
+        WindowRenderer::Scaling scaling;
+    };
+    // SDL's software renderer; OpenGL as the window takes it (here drawn by
+    // the processor, so scaled there too); OpenGL scaling in its textures,
+    // as on a graphics device.
+    const Way ways[] = {{"software", WindowRenderer::Scaling::Chosen},
+                        {"opengl", WindowRenderer::Scaling::Chosen},
+                        {"opengl", WindowRenderer::Scaling::InRenderer}};
+    for (const Way& way : ways) {
+        const char* driver = way.driver;
         ::setenv("SDL_RENDER_DRIVER", driver, 1);
+        if (std::string_view(driver) != "software") {
+            checkLeaksBeforeTheDriver();
+        }
         for (const Size size : sizes) {
             for (const Mode mode : modes) {
                 const int rows = mode.height / mode.cellHeight;
@@ -118,15 +151,16 @@ TEST_F(WindowRendererTest, OneChangedCellDrawsAsTheWholeFrame)
                 const int cells[][2] = {{0, 0}, {rows - 1, columns - 1}, {1, 5}, {rows / 2, columns / 3},
                                         {rows - 2, 0}, {7, columns - 1}};
                 for (const auto& cell : cells) {
-                    SCOPED_TRACE(std::string(driver) + " at " + std::to_string(size.width) + "x" +
+                    SCOPED_TRACE(std::string(driver) +
+                                 (way.scaling == WindowRenderer::Scaling::InRenderer ? " in its textures" : "") + " at " + std::to_string(size.width) + "x" +
                                  std::to_string(size.height) + ", picture " + std::to_string(mode.width) + "x" +
                                  std::to_string(mode.height) + ", cell " + std::to_string(cell[0]) + "," +
                                  std::to_string(cell[1]));
                     const Window partWindow = openWindow(size.width, size.height);
                     const Window wholeWindow = openWindow(size.width, size.height);
                     ASSERT_TRUE(partWindow && wholeWindow) << SDL_GetError();
-                    WindowRenderer part(partWindow.get(), false, {});
-                    WindowRenderer whole(wholeWindow.get(), false, {});
+                    WindowRenderer part(partWindow.get(), false, {}, way.scaling);
+                    WindowRenderer whole(wholeWindow.get(), false, {}, way.scaling);
                     ASSERT_EQ(part.name(), driver);
 
                     Picture picture = patterned(mode.width, mode.height);

@@ -9,9 +9,13 @@
 # message a window manager sends for its close button) during the title tune
 # and during a pause, SIGTERM, SIGINT, and Ctrl-C and Ctrl-Q in the window
 # each end the game at once, writing nothing: status 0 for the close button,
-# 128 + the signal otherwise. Last,
-# under openbox as the window manager, Alt+Enter takes the window to the
-# full screen with the picture at 4:3 between black bars, and back.
+# 128 + the signal otherwise. Left to choose its renderer under Xvfb, the
+# window never maps an OpenGL driver and runs on few threads. Alt+Enter
+# takes the window to the full screen with the picture at 4:3 between black
+# bars, and back as it was, with no window manager and then under openbox.
+# Last, started by the launcher on its first run with the standard output
+# going nowhere a person reads (as the desktop menu starts it), the window
+# tells the player where the record lives, in words read back by OCR.
 #
 #   window_xvfb.sh BUILD_DIR SOURCE_DIR
 #
@@ -39,6 +43,10 @@ for tool in import convert; do
         exit 1
     fi
 done
+if ! command -v tesseract >/dev/null; then
+    echo "FAIL: tesseract, which reads the window's message box, is not installed"
+    exit 1
+fi
 if ! command -v openbox >/dev/null; then
     echo "FAIL: openbox, the window manager for the full screen, is not installed"
     exit 1
@@ -658,7 +666,9 @@ else
 fi
 
 
-# === Run 2b: the 4-colour title filtered by OpenGL's renderer ===
+# === Run 2b: the 4-colour title with OpenGL's renderer, asked for ===
+# (Drawn by the processor here, so scaled there as with the software one;
+# window_renderer_test reads back the scaling in OpenGL's textures.)
 render_driver=opengl
 start_game cga-opengl
 render_driver=software
@@ -678,21 +688,35 @@ wait_for_end
 
 # === Run 2c: the renderer the window picks for itself ===
 # Xvfb's only OpenGL is drawn by the processor, which costs more than SDL's
-# own software renderer: the window takes that one, and its 4-colour title
-# is the software run's, pixel for pixel, not OpenGL's.
+# own software renderer: the window takes that one without loading OpenGL,
+# and its 4-colour title is the software run's, pixel for pixel.
 render_driver=
 start_game cga-own
 render_driver=software
 if wait_for_cell_colour cga-own-question 1 1 8 16 640 400 AAAAAA 10; then
+    # At the first prompt: no OpenGL driver in the process's memory (Mesa's
+    # GLX, EGL, DRI or Gallium drivers, or the LLVM they draw with), and few
+    # threads: the game's, the signal watch, the speaker's.
+    drivers=$(awk '{ print $6 }' "/proc/$game_pid/maps" | grep -E '/lib(GL|GLX|EGL|GLdispatch|glapi|gallium|LLVM)[^/]*\.so|_dri\.so' |
+        sort -u | tr '\n' ' ')
+    if [ -z "$drivers" ] && grep -q 'libSDL2' "/proc/$game_pid/maps"; then
+        pass "left to itself, the window maps no OpenGL driver at the first prompt"
+    else
+        fail "at the first prompt the window maps the OpenGL drivers $drivers"
+    fi
+    threads=$(awk '/^Threads:/ { print $2 }' "/proc/$game_pid/status")
+    if [ -n "$threads" ] && [ "$threads" -le 4 ]; then
+        pass "at the first prompt the window runs $threads threads"
+    else
+        fail "at the first prompt the window runs ${threads:-no} threads, more than 4"
+    fi
     type_line n
     if wait_for_cell_colour cga-own-title 17 13 8 8 320 200 AAAAAA 10; then
         from_software=$(differing_pixels "$shots/06-title-4.png" "$shot")
-        from_opengl=$(differing_pixels "$shots/cga-opengl-title.png" "$shot")
-        if [ "$from_software" = 0 ] && [ "$from_opengl" != 0 ]; then
-            pass "left to itself under Xvfb, the window draws with SDL's software renderer"
+        if [ "$from_software" = 0 ]; then
+            pass "left to itself under Xvfb, the window draws the software renderer's title"
         else
-            fail "the window's own renderer is not SDL's software one: its title differs from the software" \
-                "renderer's in $from_software pixels and from OpenGL's in $from_opengl ($shot)"
+            fail "the window's own title differs from the software renderer's in $from_software pixels ($shot)"
         fi
     else
         fail "the 4-colour title did not appear with the window's own renderer"
@@ -799,6 +823,146 @@ else
     fail "no creation screen on the 4-colour path"
 fi
 
+# === Run 8b: Alt+Enter with no window manager ===
+# Nothing carries out a full-screen request on a bare X server: the window
+# covers the 1920x1080 screen itself, the picture laid out for the size it
+# really has, and the second Alt+Enter gives back its place and size.
+# Alt+Enter twice, by the way ALT_ENTER sends it: the window covers the
+# 1920x1080 screen, the picture its 4:3 area between black bars, and then
+# the window is back in its place, pixel for pixel.
+full_screen_twice() { # NAME ALT_ENTER WHAT
+    local before_x before_y after_x after_y
+    if ! wait_for_size 1280 960 || ! wait_for_still "$1-window" 10; then
+        fail "$3: the window did not settle at 1280x960 (${WIDTH}x${HEIGHT})"
+        return
+    fi
+    cp "$shot" "$work/$1-window.png"
+    read -r before_x before_y < <(xdotool getwindowgeometry "$wid" | awk '/Position/ { sub(",", " ", $2); print $2 }')
+    "$2"
+    if ! wait_for_size 1920 1080 || ! wait_for_still "$1-screen" 10; then
+        fail "$3: Alt+Enter left the window at ${WIDTH}x${HEIGHT} ($shot)"
+        return
+    fi
+    pass "$3: Alt+Enter, the window covers the 1920x1080 screen"
+    place 640 400
+    bars=$(convert "$shot" \( +clone -crop "${area_x}x1080+0+0" \) \
+        \( -clone 0 -crop "$((1920 - area_x - area_w))x1080+$((area_x + area_w))+0" \) \
+        -delete 0 -append -format %c histogram:info:- | grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' ')
+    if [ "${area_w}x${area_h}+$area_x" = "1440x1080+240" ] && [ "$bars" = "#000000 " ]; then
+        pass "$3: the picture fills the 4:3 area 1440x1080 between black bars"
+    else
+        fail "$3: the picture's area is ${area_w}x${area_h}+$area_x, the bars show $bars ($shot)"
+    fi
+    expect_cell 1 1 8 16 640 400 AAAAAA "$3: at the full screen the question"
+    expect_cell 25 80 8 16 640 400 000000 "$3: at the full screen the last cell"
+    "$2"
+    if ! wait_for_size 1280 960 || ! wait_for_still "$1-back" 10; then
+        fail "$3: the second Alt+Enter left the window at ${WIDTH}x${HEIGHT}"
+        return
+    fi
+    read -r after_x after_y < <(xdotool getwindowgeometry "$wid" | awk '/Position/ { sub(",", " ", $2); print $2 }')
+    differing=$(differing_pixels "$work/$1-window.png" "$shot")
+    if [ "$differing" = 0 ] && [ "$after_x,$after_y" = "$before_x,$before_y" ]; then
+        pass "$3: Alt+Enter again, the window is back in its place, pixel for pixel"
+    else
+        fail "$3: back in the window at $after_x,$after_y (was $before_x,$before_y), $differing pixels differ ($shot)"
+    fi
+}
+alt_enter_bare() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key alt+Return
+}
+start_question bare-full
+full_screen_twice bare-full alt_enter_bare "with no window manager"
+kill -TERM "$game_pid"
+expect_quiet_quit "SIGTERM after the full screen with no window manager" 143
+
+# === Run 8c: the first run from the desktop menu ===
+# The installed launcher, made as the installation makes it, plays in the
+# player's own folder and copies the starter record there the first time.
+# Its standard output and error go nowhere a person reads: the window shows
+# where the record lives, in a box over it, before the game begins.
+sed -e "s|@PROGRAM@|rqpa-window|g" -e "s|@GAME@|$game|g" -e "s|@STARTER@|$source/data/highscor.rqp|g" \
+    "$source/data/launcher.in" >"$work/launcher"
+chmod +x "$work/launcher"
+menu_run() { # NAME: the launcher started from an empty folder, as a menu would
+    run=$work/$1
+    mkdir -p "$run"
+    (cd "$run" && exec env -u SDL_RENDER_DRIVER SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" \
+        LSAN_OPTIONS="$lsan_options" "$work/launcher" >"$run/out" 2>"$run/err") &
+    game_pid=$!
+}
+# The box is the window named RQPA that is not the game's own (it has no
+# class).
+box_now() {
+    box=$(xwininfo -root -tree | awk '$2 == "\"RQPA\":" && $3 == "()" { print $1; exit }')
+    [ -n "$box" ]
+}
+find_box() {
+    for _ in $(seq 100); do
+        box_now && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Reads the box's words by OCR until they tell of the record in the
+# player's folder or the time is up (its words are drawn after it shows).
+# OCR takes a q for an a now and then: each screenshot is read enlarged in a
+# few ways, and one reading in full is enough.
+read_box() { # NAME
+    local way
+    for _ in $(seq 10); do
+        timeout 20 import -window "$box" "$shots/$1.png"
+        for way in "-scale 300%" "-resize 400%" "-resize 300% -threshold 50%" "-resize 500% -level 20%,80%"; do
+            # shellcheck disable=SC2086 # the words of the way
+            convert "$shots/$1.png" -colorspace gray -negate $way "$work/box-large.png"
+            read_words=$(tesseract "$work/box-large.png" - 2>/dev/null | tr -d ' \n' | tr '[:upper:]' '[:lower:]')
+            [[ $read_words == *"yourscorerecordis"*"/data/rqpa/highscor.rqp"*"starterrecord"* ]] && return 0
+        done
+        sleep 0.2
+    done
+    return 1
+}
+menu_run menu-first
+box=
+if find_box; then
+    if read_box menu-first-box; then
+        pass "the first run from the menu shows where the record lives: $read_words"
+    else
+        fail "the first run's box reads '$read_words' ($shots/menu-first-box.png)"
+    fi
+    wid=$(xdotool search --classname '^rqpa-window$' | head -n1)
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key Return
+    [ -z "$wid" ] || measure_window
+    if [ -n "$wid" ] && wait_for_cell_colour menu-first-question 1 1 8 16 640 400 AAAAAA 10; then
+        pass "once the box is closed, the game asks its first question"
+    else
+        fail "no question after the first run's box ($shot)"
+    fi
+else
+    fail "no box on the first run from the menu: $(cat "$run/err")"
+fi
+kill -TERM "$game_pid"
+wait_for_end
+if cmp -s "$source/data/highscor.rqp" "$work/data/rqpa/highscor.rqp"; then
+    pass "the first run made the player's record"
+else
+    fail "the first run made no record in $work/data/rqpa"
+fi
+# The second run says nothing: the record is there. (A box would stand
+# before the question until it was closed.)
+menu_run menu-second
+wid=$(timeout 20 xdotool search --sync --classname '^rqpa-window$' | head -n1)
+[ -z "$wid" ] || measure_window
+if [ -n "$wid" ] && wait_for_cell_colour menu-second-question 1 1 8 16 640 400 AAAAAA 10 && ! box_now; then
+    pass "the second run from the menu asks its question with no box"
+else
+    fail "the second run from the menu showed a box, or no question ($shot)"
+fi
+kill -TERM "$game_pid"
+wait_for_end
+
 # === Run 9: Alt+Enter under a window manager, to the full screen and back ===
 # The window manager carries out the full-screen request: the window covers
 # the 1920x1080 screen, the picture its largest 4:3 area between black
@@ -817,38 +981,7 @@ if [ ! -e "$work/wm-started" ]; then
     fail "openbox did not start: $(cat "$work/wm.log")"
 else
     start_question full
-    if wait_for_size 1280 960 && wait_for_still full-window 10; then
-        cp "$shot" "$work/full-window.png"
-        alt_enter
-        if wait_for_size 1920 1080 && wait_for_still full-screen 10; then
-            pass "Alt+Enter: the window covers the 1920x1080 screen"
-            place 640 400
-            bars=$(convert "$shot" \( +clone -crop "${area_x}x1080+0+0" \) \
-                \( -clone 0 -crop "$((1920 - area_x - area_w))x1080+$((area_x + area_w))+0" \) \
-                -delete 0 -append -format %c histogram:info:- | grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' ')
-            if [ "${area_w}x${area_h}+$area_x" = "1440x1080+240" ] && [ "$bars" = "#000000 " ]; then
-                pass "the picture fills the 4:3 area 1440x1080 between black bars"
-            else
-                fail "the picture's area is ${area_w}x${area_h}+$area_x, the bars show $bars ($shot)"
-            fi
-            expect_cell 1 1 8 16 640 400 AAAAAA "at the full screen the question"
-            alt_enter
-            if wait_for_size 1280 960 && wait_for_still full-back 10; then
-                differing=$(differing_pixels "$work/full-window.png" "$shot")
-                if [ "$differing" = 0 ]; then
-                    pass "Alt+Enter again: the window is back, pixel for pixel as it was"
-                else
-                    fail "back in the window, the picture differs from before in $differing pixels ($shot)"
-                fi
-            else
-                fail "the second Alt+Enter did not give back the 1280x960 window (${WIDTH}x${HEIGHT})"
-            fi
-        else
-            fail "Alt+Enter did not take the window to the full screen (${WIDTH}x${HEIGHT})"
-        fi
-    else
-        fail "the window under openbox did not settle at 1280x960 (${WIDTH}x${HEIGHT})"
-    fi
+    full_screen_twice full alt_enter "under openbox"
     kill -TERM "$game_pid"
     expect_quiet_quit "SIGTERM after the full screen" 143
 fi

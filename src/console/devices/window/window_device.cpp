@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +52,9 @@ WindowDevice::WindowDevice(const SpeakerOpener& openSpeaker, bool squarePixels, 
         // A signal while the box stands ends the program as it would any
         // other: nothing of the game has begun.
         signalWatch_.reset();
-        showNote(window_.get(), startNote);
+        std::string note = startNote;
+        note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+        showNote(window_.get(), note);
         signalWatch_.emplace();
     }
     SDL_StartTextInput();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace rqpa {
 
@@ -12,6 +13,11 @@ bool outputUnseen() { return ::isatty(STDOUT_FILENO) == 0; }
 
 bool showNote(SDL_Window* window, const std::string& text)
 {
+    // Not on SDL's drivers without a screen: nobody would close the box.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") {
+        return false;
+    }
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "RQPA", text.c_str(), window) == 0;
 }
 

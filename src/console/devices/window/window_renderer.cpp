@@ -88,7 +88,7 @@ bool graphicsDeviceThere()
 void WindowRenderer::Destroy::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
 void WindowRenderer::Destroy::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 
-WindowRenderer::WindowRenderer(SDL_Window* window, bool squarePixels, WindowReport report)
+WindowRenderer::WindowRenderer(SDL_Window* window, bool squarePixels, WindowReport report, Scaling scaling)
     : report_(std::move(report)), squarePixels_(squarePixels)
 {
     renderer_.reset(openRenderer(window));
@@ -97,7 +97,8 @@ WindowRenderer::WindowRenderer(SDL_Window* window, bool squarePixels, WindowRepo
     }
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
-        onProcessor_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        onProcessor_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+                       (scaling == Scaling::Chosen && rasterisedInSoftware(renderer_.get()));
         maxWidth_ = info.max_texture_width;
         maxHeight_ = info.max_texture_height;
     }

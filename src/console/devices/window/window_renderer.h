@@ -12,9 +12,12 @@
 // that renderer for the software one. SDL_RENDER_DRIVER, where set, has the
 // last word.
 //
-// With the software renderer both steps are worked out on the processor
-// (scaled_picture.h), for the rows that changed. With a renderer of the
-// graphics device, the picture's changed rows go by whole factors into the
+// Where the drawing is done by the processor (SDL's software renderer, or
+// an OpenGL that SDL_RENDER_DRIVER asked for but the processor draws), both
+// steps are worked out on the processor (scaled_picture.h), for the rows
+// that changed, and each frame is one copy of the area, as in the simplest
+// program: a pass into a texture costs such a rasteriser a whole scene of
+// its own. With a renderer of the graphics device, the picture's changed rows go by whole factors into the
 // step texture, and the step's rows that reach them are filtered down into
 // the area's own texture, the canvas: each pass draws the whole picture,
 // clipped to those rows, so every pixel drawn is the whole frame's own.
@@ -52,12 +55,16 @@ using WindowReport = std::function<void(const std::string&)>;
 
 class WindowRenderer {
 public:
+    // Where the two steps are made: as chosen above, or in the renderer
+    // whatever draws it (for the tests of that way on any machine).
+    enum class Scaling { Chosen, InRenderer };
+
     // Draws in `window`: with the renderer SDL_RENDER_DRIVER names, or else
     // the one chosen as above. `squarePixels`: whole factors with square
     // pixels rather than the 4:3 area (picture_layout.h). Each problem met
     // while drawing is told once through `report`. Throws
     // WindowUnavailable (window_session.h) when no renderer draws there.
-    WindowRenderer(SDL_Window* window, bool squarePixels, WindowReport report);
+    WindowRenderer(SDL_Window* window, bool squarePixels, WindowReport report, Scaling scaling = Scaling::Chosen);
     ~WindowRenderer();
     WindowRenderer(const WindowRenderer&) = delete;
     WindowRenderer& operator=(const WindowRenderer&) = delete;
