@@ -880,8 +880,9 @@ expect_quiet_quit "SIGTERM after the full screen with no window manager" 143
 # === Run 8c: the first run from the desktop menu ===
 # The installed launcher, made as the installation makes it, plays in the
 # player's own folder and copies the starter record there the first time.
-# Its standard output and error go nowhere a person reads: the window shows
-# where the record lives, in a box over it, before the game begins.
+# Its standard output goes to /dev/null, as a menu has it, nowhere a person
+# reads: the window shows where the record lives, in a box over it, before
+# the game begins. (A file or a pipe has its reader, and no box.)
 sed -e "s|@PROGRAM@|rqpa-window|g" -e "s|@GAME@|$game|g" -e "s|@STARTER@|$source/data/highscor.rqp|g" \
     "$source/data/launcher.in" >"$work/launcher"
 chmod +x "$work/launcher"
@@ -889,7 +890,7 @@ menu_run() { # NAME: the launcher started from an empty folder, as a menu would
     run=$work/$1
     mkdir -p "$run"
     (cd "$run" && exec env -u SDL_RENDER_DRIVER SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" \
-        LSAN_OPTIONS="$lsan_options" "$work/launcher" >"$run/out" 2>"$run/err") &
+        LSAN_OPTIONS="$lsan_options" "$work/launcher" >/dev/null 2>"$run/err") &
     game_pid=$!
 }
 # The box is the window named RQPA that is not the game's own (it has no

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +10,16 @@
 
 namespace rqpa {
 
-bool outputUnseen() { return ::isatty(STDOUT_FILENO) == 0; }
+bool outputUnseen()
+{
+    // A desktop's menu hands a program /dev/null or a socket to its journal;
+    // a file or a pipe has someone (a script, a log) to read it.
+    struct stat output {};
+    if (::fstat(STDOUT_FILENO, &output) != 0) {
+        return true;
+    }
+    return ::isatty(STDOUT_FILENO) == 0 && (S_ISCHR(output.st_mode) || S_ISSOCK(output.st_mode));
+}
 
 bool showNote(SDL_Window* window, const std::string& text)
 {

@@ -12,7 +12,9 @@ struct SDL_Window;
 
 namespace rqpa {
 
-// True when the standard output is no terminal: nobody may read it.
+// True when nobody reads the standard output: it is closed, or no terminal
+// but a device (/dev/null) or a socket (a desktop's journal), as a desktop
+// menu starts a program. A file or a pipe is someone's to read.
 bool outputUnseen();
 
 // Shows `text` (UTF-8, a line a '\n') in a message box over `window`, until
