@@ -78,8 +78,8 @@ public:
     // Shows the screen model as it is now; nothing shows until this is
     // called. `screen` is the console's one screen, which lives until after
     // end: a device may keep the reference to show a frame it held back in
-    // a later call (the window does) or copy what it needs (the terminal
-    // does), but reads it only during its own calls, never after end.
+    // a later call (the window and the terminal do) or copy what it needs,
+    // but reads it only during its own calls, never after end.
     // A Frame that comes sooner than kFrameInterval after the last one shown
     // may be held back, but then it is shown within a monitor's period
     // (1/60 s, a hair over kFrameInterval) of that one, or before the device
