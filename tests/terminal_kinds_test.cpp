@@ -5,8 +5,10 @@
 
 #include "console/console_colours.h"
 #include "console/devices/terminal/frame_changes.h"
+#include "console/devices/terminal/frame_fit.h"
 #include "console/devices/terminal/terminal_codes.h"
 #include "console/devices/terminal/terminal_description.h"
+#include "support/terminal_emulator.h"
 #include "support/test_device.h"
 #include "terminal_announcement_run.h"
 #include "terminal_least_bytes.h"
@@ -185,6 +187,7 @@ struct Announced {
     std::string before; // the creation screen's, from the start
     std::string bytes;  // the announcement's, the end's sequence last
     std::size_t least = 0;
+    TerminalFrame last; // the last frame shown
 };
 
 // The announcement through the frame writer of a terminal of `style`,
@@ -198,6 +201,7 @@ Announced announce(TerminalStyle style, DisplayKind display)
     bench::PacedFrames device([&](const TerminalFrame& frame, Instant) {
         const std::string bytes = writer.write(frame, kTerminal);
         const std::size_t fewest = least.write(frame);
+        announced.last = frame;
         if (counting) {
             announced.bytes += bytes;
             announced.least += fewest;
@@ -213,8 +217,46 @@ Announced announce(TerminalStyle style, DisplayKind display)
     counting = true;
     runAnnouncement(game, console);
     device.flush();
-    announced.bytes += escape::kLeaveFullScreen;
     return announced;
+}
+
+// A console colour as the emulator names the code sent for it.
+int shownColour(ColourCodes codes, std::uint8_t colour, bool background)
+{
+    if (codes == ColourCodes::Direct) {
+        return test::Emulator::kRgb + static_cast<int>(kConsoleColours[colour & 15]);
+    }
+    return background ? escape::sgrBackground(colour) : escape::sgrForeground(colour);
+}
+
+// Whether a terminal of `style` shows `frame` after `bytes`: every cell of
+// the terminal, the picture's and those around it, in the picture's
+// colours. The first cell that does not, or none.
+std::string firstWrongCell(std::string_view bytes, const TerminalFrame& frame, TerminalStyle style)
+{
+    test::Emulator terminal(kTerminal.rows, kTerminal.columns);
+    terminal.backColourErase = style.backColourErase;
+    terminal.feed(bytes);
+    if (terminal.faults != 0) {
+        return std::to_string(terminal.faults) + " faults";
+    }
+    const FramePlan plan = planFrame(frame, kTerminal);
+    const int background = shownColour(style.colours, frame.background, true);
+    for (int row = 1; row <= kTerminal.rows; ++row) {
+        for (int column = 1; column <= kTerminal.columns; ++column) {
+            const int r = row - plan.top + 1;
+            const int c = column - plan.left + 1;
+            const bool inside = r >= 1 && c >= 1 && r <= frame.rows && c <= frame.columns;
+            const TerminalCell want = inside ? frame.at(r, c) : TerminalCell{U' ', 7, frame.background, 0};
+            const test::Emulator::Shown& got = terminal.raw(row, column);
+            const bool right = got.glyph == want.glyph && got.background == background &&
+                               (want.glyph == U' ' || got.foreground == shownColour(style.colours, want.foreground, false));
+            if (!right) {
+                return "row " + std::to_string(row) + ", column " + std::to_string(column);
+            }
+        }
+    }
+    return "";
 }
 
 TEST(TerminalKindsTest, TheAnnouncementInEachTerminal)
@@ -224,7 +266,9 @@ TEST(TerminalKindsTest, TheAnnouncementInEachTerminal)
             const std::string what = nameOf(kind) + (display == DisplayKind::Vga16 ? ", 16 colours" : ", 4 colours");
             const TerminalStyle style = styleOf(kind);
             const Announced announced = announce(style, display);
-            const Reading reading = readBytes(announced.before + announced.bytes);
+            EXPECT_EQ(firstWrongCell(announced.before + announced.bytes, announced.last, style), "")
+                << what << ": the terminal shows the last frame";
+            const Reading reading = readBytes(announced.before + announced.bytes + std::string(escape::kLeaveFullScreen));
             EXPECT_EQ(reading.problem, "") << what;
             // Only the codes of the console's colours, in the terminal's way.
             const std::set<std::string> allowed = codesOf(style.colours);
@@ -250,8 +294,7 @@ TEST(TerminalKindsTest, TheAnnouncementInEachTerminal)
             }
             EXPECT_EQ(reading.endsWithoutBegin, 0) << what;
             EXPECT_EQ(reading.begun, 0) << what << ": an update left open";
-            EXPECT_LE(static_cast<double>(announced.bytes.size() - escape::kLeaveFullScreen.size()),
-                      1.1 * static_cast<double>(announced.least))
+            EXPECT_LE(static_cast<double>(announced.bytes.size()), 1.1 * static_cast<double>(announced.least))
                 << what << ": " << announced.bytes.size() << " bytes against the least " << announced.least;
         }
     }

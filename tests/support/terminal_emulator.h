@@ -13,15 +13,18 @@
 namespace rqpa::test {
 
 // A terminal that shows what bytes make of it: cursor positioning,
-// colours, clearing, the private modes, UTF-8 glyphs. Anything else it is
-// sent is counted as a fault.
+// colours (the 16 codes, and 24-bit ones), clearing, the private modes,
+// UTF-8 glyphs. Anything else it is sent is counted as a fault. A clear or
+// an erase fills with the background set, or, without back-colour erase,
+// with the terminal's own.
 class Emulator {
 public:
     struct Shown {
         char32_t glyph = U' ';
-        int foreground = -1; // SGR colour number, -1: the terminal's default
-        int background = -1;
+        int foreground = -1; // SGR colour number, -1: the terminal's default,
+        int background = -1; // 24-bit ones as kRgb + 0xRRGGBB
     };
+    static constexpr int kRgb = 1 << 24;
 
     Emulator(int rows, int columns)
         : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns))
@@ -69,6 +72,7 @@ public:
         return text;
     }
 
+    bool backColourErase = true;
     int row = 1;
     int column = 1;
     bool cursorVisible = true;
@@ -125,15 +129,20 @@ private:
         } else if (final == 'X' || final == 'K') {
             const int end = final == 'K' ? columns_ : std::min(columns_, column + (numbers[0] > 0 ? numbers[0] : 1) - 1);
             for (int c = column; c <= end; ++c) {
-                cells_[static_cast<std::size_t>((row - 1) * columns_ + (c - 1))] = {U' ', foreground_, background_};
+                cells_[static_cast<std::size_t>((row - 1) * columns_ + (c - 1))] = {U' ', foreground_, erased()};
             }
         } else if (final == 'H') {
             row = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1;
             column = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
         } else if (final == 'm') {
             ++colourChanges;
-            for (const int n : numbers) {
-                if (n == 0) {
+            for (std::size_t k = 0; k < numbers.size(); ++k) {
+                const int n = numbers[k];
+                if ((n == 38 || n == 48) && k + 4 < numbers.size() && numbers[k + 1] == 2) {
+                    (n == 38 ? foreground_ : background_) =
+                        kRgb + (numbers[k + 2] << 16) + (numbers[k + 3] << 8) + numbers[k + 4];
+                    k += 4;
+                } else if (n == 0) {
                     foreground_ = background_ = -1;
                 } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
                     foreground_ = n;
@@ -145,7 +154,7 @@ private:
             }
         } else if (final == 'J' && numbers[0] == 2) {
             for (Shown& cell : cells_) {
-                cell = {U' ', foreground_, background_};
+                cell = {U' ', foreground_, erased()};
             }
         } else {
             ++faults;
@@ -172,6 +181,8 @@ private:
         ++glyphsWritten;
         return i + length;
     }
+
+    int erased() const { return backColourErase ? background_ : -1; }
 
     int rows_;
     int columns_;
