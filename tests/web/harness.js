@@ -23,7 +23,7 @@ export const kColours = consoleColours();
 function consoleColours() {
     const sources = fileURLToPath(new URL('../../src', import.meta.url));
     for (const name of fs.readdirSync(sources, { recursive: true })) {
-        if (!name.endsWith('.cpp')) {
+        if (!name.endsWith('.cpp') && !name.endsWith('.h')) {
             continue;
         }
         const text = fs.readFileSync(path.join(sources, name), 'utf8');
