@@ -4,17 +4,21 @@
 #   -DFOLDER=  the built page   -DVERSION=  the project's version
 #   -DTEMPLATE= the service worker's template   -DOUTPUT= the service worker
 #   -DFILES=   the page's files, ;-separated, as the page names them
+# Each file goes in the worker with its digest, which the worker checks
+# before it keeps a copy; the folder's own address ("./") is its index.html.
 set(digests "")
+set(entries "")
 foreach(file IN LISTS FILES)
-  if(NOT file STREQUAL "./")
-    file(SHA256 ${FOLDER}/${file} digest)
-    string(APPEND digests "${file}:${digest}\n")
+  set(named ${file})
+  if(file STREQUAL "./")
+    set(named index.html)
   endif()
+  file(SHA256 ${FOLDER}/${named} digest)
+  string(APPEND digests "${named}:${digest}\n")
+  list(APPEND entries "['${file}', '${digest}']")
 endforeach()
 string(SHA256 build "${digests}")
 string(SUBSTRING ${build} 0 12 build)
 set(CACHE_NAME "rqpa-${VERSION}-${build}")
-list(TRANSFORM FILES PREPEND "'")
-list(TRANSFORM FILES APPEND "'")
-list(JOIN FILES ", " PAGE_FILES)
+list(JOIN entries ", " PAGE_FILES)
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY)

@@ -16,7 +16,7 @@ import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 // The console's colours 0..15 as 0xRRGGBB, read from the game's own table
-// (kConsoleColours, wherever in the sources it stands), so the tests check
+// (kConsoleColours, wherever in the sources and headers it stands), so the tests check
 // the page against the colours the game means rather than a copy.
 export const kColours = consoleColours();
 
@@ -74,10 +74,24 @@ export async function startServer(folder, port = 0) {
         server.on('exit', (code) => reject(new Error(`the web server ended (${code}) before it served`)));
         setTimeout(() => reject(new Error('the web server did not start')), 10000);
     });
-    server.stderr.resume(); // its request log
+    // Its request log: the paths asked for, in order.
+    const asked = [];
+    let logged = '';
+    server.stderr.on('data', (chunk) => {
+        logged += chunk;
+        const lines = logged.split('\n');
+        logged = lines.pop();
+        for (const line of lines) {
+            const request = /"GET (\S+) HTTP/.exec(line);
+            if (request) {
+                asked.push(request[1]);
+            }
+        }
+    });
     return {
         url: `http://127.0.0.1:${served}/`,
         port: served,
+        asked: () => [...asked],
         // Resolves once the server has gone and its port is free.
         stop() {
             const gone = new Promise((resolve) => server.once('exit', resolve));
@@ -189,7 +203,12 @@ function instrumentPage(clock) {
 // A page of its own storage (a fresh browser context) with the game loaded
 // and waiting for the first answer.
 export async function openGame(browser, url, viewport = { width: 1400, height: 1100, deviceScaleFactor: 1 }) {
-    const context = await browser.createBrowserContext();
+    return openPage(await browser.createBrowserContext(), url, viewport);
+}
+
+// Another page of the game in `context`, which shares its storage with the
+// context's other pages, as a browser's tabs of one site do.
+export async function openPage(context, url, viewport = { width: 1400, height: 1100, deviceScaleFactor: 1 }) {
     const page = await context.newPage();
     page.setDefaultTimeout(kStepTimeout);
     const problems = [];
@@ -228,6 +247,7 @@ export function gamesForTheseTests() {
         // 4:3 default).
         async withGame(steps, viewport, query = '') {
             const game = await openGame(chromium.browser, server.url + query, viewport);
+            game.url = server.url + query;
             try {
                 await steps(game.page, game);
                 assert.deepEqual(game.problems, []);

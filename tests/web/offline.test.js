@@ -5,6 +5,7 @@
 // the build, which the tests change as a new build would.
 
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -86,6 +87,36 @@ describe('the page installed', () => {
     });
 });
 
+describe('the first visit', () => {
+    it('asks the server once for each file, the service worker keeping what the page fetched', async () => {
+        const before = server.asked().length;
+        const { page, context, problems } = await openGame(chromium.browser, server.url);
+        try {
+            await controlled(page);
+            const asked = server.asked().slice(before);
+            const counts = {};
+            asked.forEach((file) => {
+                counts[file] = (counts[file] ?? 0) + 1;
+            });
+            assert.deepEqual(Object.entries(counts).filter(([, count]) => count > 1), [], asked.join(' '));
+            for (const file of ['/', '/index.js', '/index.wasm', '/sw.js']) {
+                assert.equal(counts[file], 1, `${file}: ${asked.join(' ')}`);
+            }
+            assert.equal(counts['/index.html'], undefined, asked.join(' '));
+            // Every file is kept, the page's own address for index.html.
+            const kept = await page.evaluate(async () => {
+                const cache = await caches.open((await caches.keys())[0]);
+                return (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+            });
+            assert.deepEqual(kept, ['/', '/icon-192.png', '/icon-512.png', '/index.js', '/index.wasm',
+                '/manifest.webmanifest']);
+            assert.deepEqual(problems, []);
+        } finally {
+            await context.close();
+        }
+    });
+});
+
 describe('the page with the network gone, then a new build', () => {
     it('starts and plays offline after one visit, and serves a new build at the next visit online', async () => {
         const { page, context, problems } = await openGame(chromium.browser, server.url);
@@ -112,11 +143,13 @@ describe('the page with the network gone, then a new build', () => {
             // A new build: its page says so, and its service worker keeps
             // its files under a new name.
             const html = fs.readFileSync(path.join(folder, 'index.html'), 'utf8');
-            fs.writeFileSync(path.join(folder, 'index.html'),
-                html.replace('<title>', '<meta name="build" content="the next">\n<title>'));
+            const nextHtml = html.replace('<title>', '<meta name="build" content="the next">\n<title>');
+            fs.writeFileSync(path.join(folder, 'index.html'), nextHtml);
+            const digest = (text) => crypto.createHash('sha256').update(text).digest('hex');
             const worker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
             const nextName = 'rqpa-0.0-000000000000';
-            fs.writeFileSync(path.join(folder, 'sw.js'), worker.replace(first.kept[0], nextName));
+            fs.writeFileSync(path.join(folder, 'sw.js'),
+                worker.replace(first.kept[0], nextName).replace(digest(html), digest(nextHtml)));
             server = await startServer(folder, port);
             await page.setOfflineMode(false);
             await Promise.all([page.waitForNavigation(), page.reload()]);

@@ -109,6 +109,30 @@ var rqpaPicture = (() => {
         }
     }
 
+    // The rows changed since the display's last frame, drawn at its next:
+    // each frame of the display shows the newest picture, once, however
+    // the game's frames fall between the display's.
+    let dirtyTop = Infinity;
+    let dirtyBottom = -Infinity;
+    let frameAsked = false;
+
+    function drawAtFrame(top, bottom) {
+        dirtyTop = Math.min(dirtyTop, top);
+        dirtyBottom = Math.max(dirtyBottom, bottom);
+        if (!frameAsked) {
+            frameAsked = true;
+            requestAnimationFrame(() => {
+                frameAsked = false;
+                const [from, to] = [dirtyTop, Math.min(dirtyBottom, picture.height)];
+                dirtyTop = Infinity;
+                dirtyBottom = -Infinity;
+                if (from < to) {
+                    draw(from, to);
+                }
+            });
+        }
+    }
+
     // Rows top to bottom (excluded) of the picture changed: they go to the
     // shown canvas, at once where it holds the picture at its own size, or
     // through the source canvas at the sharp step's factors.
@@ -189,12 +213,12 @@ var rqpaPicture = (() => {
                 const sized = [canvas.width, canvas.height];
                 layout();
                 if (canvas.width === sized[0] && canvas.height === sized[1]) {
-                    draw(0, height);
+                    drawAtFrame(0, height);
                 }
                 return first;
             }
             for (let i = 0; i < count; ++i) {
-                draw(HEAP32[spans + 2 * i], HEAP32[spans + 2 * i + 1]);
+                drawAtFrame(HEAP32[spans + 2 * i], HEAP32[spans + 2 * i + 1]);
             }
             return first;
         },
