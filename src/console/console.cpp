@@ -99,7 +99,8 @@ std::string_view errorMessage(ConsoleError error)
 
 Console::Console(Device& device, ConsoleOptions options)
     : device_(device), folder_(std::move(options.folder)), random_(std::move(options.random)),
-      files_(std::move(options.files))
+      files_(std::move(options.files)), run_(options.recording), replayFiles_(options.replayFiles),
+      replayFileErrors_(options.replayFileErrors)
 {
     if (!random_) {
         random_ = makeDefaultRandom();
@@ -109,6 +110,10 @@ Console::Console(Device& device, ConsoleOptions options)
     }
     paceTarget_ = device_.now();
     speakerFreeAt_ = paceTarget_;
+    startedAt_ = paceTarget_;
+    if (run_ != nullptr) {
+        run_->append(runHeader(options.game, device_.linesAsKeys(), device_.interactive()));
+    }
     pen_ = {screen_.geometry().pixelWidth() / 2, screen_.geometry().pixelHeight() / 2};
 }
 
@@ -233,6 +238,7 @@ std::string Console::readAnswerLine(AskedFor asked)
         // The question shows before its first key; the rest come in bulk.
         const Key key = first ? nextKey(asked) : nextKeyOfLine(false);
         if (key == Key::Enter) {
+            answering_ = Awaited::Nothing;
             screen_.lineEnd();
             transcribeEcho("\n");
             device_.awaiting(Awaited::Nothing, 0);
@@ -285,11 +291,14 @@ std::optional<Key> Console::pollKey()
         // pause are held in the bounded type-ahead queue.
         const auto key = device_.pollKey();
         leaveIfAsked();
+        if (key) {
+            return taken(*key);
+        }
         return key;
     }
     const Key key = typeAhead_.front();
     typeAhead_.pop_front();
-    return key;
+    return taken(key);
 }
 
 bool Console::blockForInput()
@@ -302,6 +311,7 @@ bool Console::blockForInput()
 Key Console::nextKey(AskedFor asked)
 {
     settle(Moment::Wait);
+    answering_ = asked.what;
     device_.awaiting(asked.what, asked.choices);
     shownAt_ = device_.now();
     return nextKeyOfLine(true);
@@ -342,6 +352,7 @@ Key Console::waitForKey()
     device_.awaiting(Awaited::Nothing, 0);
     if (device_.linesAsKeys()) {
         // A pause takes the whole line the key came in.
+        restOfLine_ = true;
         for (Key rest = key; rest != Key::Enter;) {
             const auto more = pollKey();
             if (!more) {
@@ -350,6 +361,8 @@ Key Console::waitForKey()
             rest = *more;
         }
     }
+    answering_ = Awaited::Nothing;
+    restOfLine_ = false;
     return key;
 }
 
@@ -440,14 +453,14 @@ float Console::random() { return random_->next(); }
 
 void Console::seedFromClock()
 {
-    const LocalTime t = device_.localTime();
+    const LocalTime t = readClock(ClockUse::Seed);
     const auto secondOfDay = static_cast<std::uint32_t>(t.hour * 3600 + t.minute * 60 + t.second);
     random_->seed(secondOfDay * 1000003u ^ static_cast<std::uint32_t>(t.microsecond));
 }
 
 std::string Console::date()
 {
-    const LocalTime t = device_.localTime();
+    const LocalTime t = readClock(ClockUse::Date);
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
     return text.data();

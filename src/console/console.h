@@ -25,6 +25,7 @@
 #include "console/file_calls.h"
 #include "console/key.h"
 #include "console/music_language.h"
+#include "console/run.h"
 #include "console/screen.h"
 
 #include <cstdint>
@@ -77,6 +78,16 @@ struct ConsoleOptions {
     std::unique_ptr<RandomSource> random;
     // The system calls of the files; the real ones when empty.
     std::unique_ptr<FileCalls> files = nullptr;
+    // Where the run is written as it is played (console/run.h), or nowhere;
+    // `game` is the version written with it.
+    RunSink* recording = nullptr;
+    std::string game{};
+    // A replay's files: read from and written to these, never the folder's,
+    // and no other game is waited for; the error messages of those that the
+    // run could not read. A file in neither was first read after the run's
+    // last key: the replay ends there.
+    RunFiles* replayFiles = nullptr;
+    const RunFiles* replayFileErrors = nullptr;
 };
 
 class Console {
@@ -196,6 +207,15 @@ private:
     // as it is.
     Key nextKeyOfLine(bool shown);
     void echo(std::uint8_t byte);
+    // What the run keeps (console_run.cpp): a key as the console takes it,
+    // a reading of the device's clock, a file's bytes at its first read.
+    Key taken(Key key);
+    LocalTime readClock(ClockUse use);
+    void keepFile(std::string_view name, int fd);
+    // The error of a file that could not be read, kept in the run too.
+    [[noreturn]] void unreadFile(std::string_view name, ConsoleError error);
+    // A replay's file, opened for reading from memory.
+    void openReplayed(std::string_view name);
     // Hands text-mode output to the device's transcript: the one place that
     // knows the transcript holds the text modes only.
     void transcribe(std::string_view bytes);
@@ -230,6 +250,13 @@ private:
     std::unique_ptr<OpenFile> file_;
     std::unique_ptr<HeldFile> held_;
     bool ending_ = false;
+    RunSink* run_ = nullptr;
+    RunFiles* replayFiles_ = nullptr;
+    const RunFiles* replayFileErrors_ = nullptr;
+    RunFiles keptFiles_; // the names of the files the run holds
+    Instant startedAt_{};
+    Awaited answering_ = Awaited::Nothing; // the wait the keys taken now answer
+    bool restOfLine_ = false;              // they are the rest of a pause's line
     // The fatal error report on the screen while it waits for a key.
     std::optional<std::string> report_;
 };

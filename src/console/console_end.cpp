@@ -53,6 +53,7 @@ void Console::fatal(ConsoleError error, std::string notice)
         pumpKeys();
         typeAhead_.clear();
         settle(Moment::Wait);
+        answering_ = Awaited::AnyKey;
         device_.awaiting(Awaited::AnyKey, 0);
         while (!pollKey()) {
             if (!blockForInput()) {
@@ -115,6 +116,9 @@ void Console::finish(Ending ending)
         screen_.setStartMode();
     }
     device_.present(screen_, Moment::Discard);
+    if (run_ != nullptr) {
+        run_->append(runEndLine(ending.status));
+    }
     device_.end(ending);
     // A device that failed while ending (the last of a transcript not
     // written) makes a run that would succeed fail.

@@ -59,6 +59,10 @@ void Console::openForInput(std::string_view name)
     if (file_) {
         fatal(ConsoleError::FileAlreadyOpen);
     }
+    if (replayFiles_ != nullptr) {
+        openReplayed(name);
+        return;
+    }
     auto open = std::make_unique<OpenFile>();
     const std::filesystem::path path = folder_ / std::string(name);
     refuseForeignLinks(path);
@@ -66,13 +70,14 @@ void Console::openForInput(std::string_view name)
     // waited on for good.
     const int fd = files_->open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) {
-        fatal(errorOf(errno, ConsoleError::PathFileAccess));
+        unreadFile(name, errorOf(errno, ConsoleError::PathFileAccess));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        fatal(ConsoleError::PathFileAccess);
+        unreadFile(name, ConsoleError::PathFileAccess);
     }
+    keepFile(name, fd);
     open->file = ::fdopen(fd, "rb");
     if (open->file == nullptr) {
         ::close(fd);
@@ -89,6 +94,11 @@ void Console::openForOutput(std::string_view name)
     }
     auto open = std::make_unique<OpenFile>();
     open->kind = OpenFile::Kind::Output;
+    if (replayFiles_ != nullptr) {
+        open->name = name;
+        file_ = std::move(open);
+        return;
+    }
     // Only under a real hold can no other game's replacement be under way.
     const bool held = held_ && held_->name == name && held_->lock.holds();
     const std::filesystem::path path = folder_ / std::string(name);
@@ -150,7 +160,9 @@ void Console::close()
         return;
     }
     std::unique_ptr<OpenFile> open = std::move(file_);
-    if (open->kind == OpenFile::Kind::Output) {
+    if (open->kind == OpenFile::Kind::Output && replayFiles_ != nullptr) {
+        (*replayFiles_)[open->name] = std::move(open->lines);
+    } else if (open->kind == OpenFile::Kind::Output) {
         if (const int error = open->replacement->commit(open->lines)) {
             fatal(errorOf(error, ConsoleError::DeviceIo));
         }
@@ -161,6 +173,11 @@ Console::FileHold Console::holdFile(std::string_view name)
 {
     if (held_) {
         fatal(ConsoleError::FileAlreadyOpen);
+    }
+    if (replayFiles_ != nullptr) {
+        // A replay's files are its own: no other game comes between.
+        held_ = std::make_unique<HeldFile>(name, *files_);
+        return FileHold(*this);
     }
     const std::filesystem::path path = folder_ / std::string(name);
     refuseForeignLinks(path);

@@ -19,6 +19,8 @@ struct Console::OpenFile {
     std::FILE* file = nullptr; // input
     std::optional<FieldReader> reader;
     std::string lines; // output: the new contents, put in place at the close
+    std::string name;  // output of a replay: the file of RunFiles it replaces
+    std::string bytes; // input of a replay: what is read
     std::optional<FileReplacement> replacement; // output
 
     OpenFile() = default;

@@ -121,9 +121,10 @@ std::string glyphsOf(std::string_view bytes, TerminalStyle style)
 } // namespace
 
 struct TerminalDevice::Impl {
-    Impl(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours);
+    Impl(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours, TerminalTap tapped);
     ~Impl();
 
+    TerminalTap tap;
     int in;
     int out;
     // The input's settings at the start, where it is a terminal: what the
@@ -157,7 +158,10 @@ struct TerminalDevice::Impl {
     TerminalFrame frame;
 
     // The game's time stands still while it is stopped.
-    Instant now() const { return Instant{std::chrono::steady_clock::now() - start - signals.stoppedTime()}; }
+    Instant now() const
+    {
+        return tap.clock ? tap.clock() : Instant{std::chrono::steady_clock::now() - start - signals.stoppedTime()};
+    }
     void writeAll(std::string_view bytes) const;
     void enterRaw();
     void leaveRaw();
@@ -174,10 +178,11 @@ struct TerminalDevice::Impl {
     void finish(const Ending* ending);
 };
 
-TerminalDevice::Impl::Impl(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours)
-    : in(input), out(output), saved(settingsOf(input)), speaker(std::move(openSpeaker)),
-      signals(input, output, saved.value_or(termios{}), wake.writeEnd()), style(styleOfTerminal(colours)),
-      writer(style)
+TerminalDevice::Impl::Impl(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours,
+                           TerminalTap tapped)
+    : tap(std::move(tapped)), in(input), out(output), saved(settingsOf(input)), speaker(std::move(openSpeaker)),
+      signals(input, output, saved.value_or(termios{}), wake.writeEnd()),
+      style(tap.style ? *tap.style : styleOfTerminal(colours)), writer(style)
 {
     readSize();
     enterRaw();
@@ -192,6 +197,9 @@ TerminalDevice::Impl::~Impl()
 
 void TerminalDevice::Impl::writeAll(std::string_view bytes) const
 {
+    if (tap.copy) {
+        tap.copy(bytes);
+    }
     while (!bytes.empty()) {
         const ssize_t written = ::write(out, bytes.data(), bytes.size());
         if (written > 0) {
@@ -242,6 +250,10 @@ void TerminalDevice::Impl::leaveRaw()
 
 void TerminalDevice::Impl::readSize()
 {
+    if (tap.size) {
+        size = *tap.size;
+        return;
+    }
     winsize window{};
     if (::ioctl(out, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
         size = {window.ws_row, window.ws_col};
@@ -421,7 +433,13 @@ TerminalDevice::TerminalDevice(SpeakerOpener openSpeaker, std::optional<ColourCo
 }
 
 TerminalDevice::TerminalDevice(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours)
-    : impl_(std::make_unique<Impl>(input, output, std::move(openSpeaker), colours))
+    : TerminalDevice(input, output, std::move(openSpeaker), colours, TerminalTap{})
+{
+}
+
+TerminalDevice::TerminalDevice(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours,
+                               TerminalTap tap)
+    : impl_(std::make_unique<Impl>(input, output, std::move(openSpeaker), colours, std::move(tap)))
 {
 }
 

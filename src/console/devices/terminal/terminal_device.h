@@ -9,12 +9,26 @@
 
 #include "console/device.h"
 #include "console/devices/terminal/terminal_style.h"
+#include "console/devices/terminal/terminal_frame.h"
 #include "console/speaker.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace rqpa {
+
+// A terminal watched, or one made up: a recording of the game (an
+// asciicast) takes a copy of every byte written to the terminal, and one
+// rendered without a terminal gives the device its clock, its size and
+// what it shows.
+struct TerminalTap {
+    std::function<void(std::string_view)> copy; // every byte, as written
+    std::function<Instant()> clock;             // none: the device's own
+    std::optional<TerminalSize> size;           // none: the window's
+    std::optional<TerminalStyle> style;         // none: the terminal's
+};
 
 class TerminalDevice final : public Device {
 public:
@@ -26,6 +40,10 @@ public:
     // file, where it runs without raw mode and with an 80 x 30 window.
     TerminalDevice(int input, int output, SpeakerOpener openSpeaker = {},
                    std::optional<ColourCodes> colours = std::nullopt);
+    // The same, tapped: `input` and `output` may be -1 (no keys, and the
+    // bytes go to the tap alone).
+    TerminalDevice(int input, int output, SpeakerOpener openSpeaker, std::optional<ColourCodes> colours,
+                   TerminalTap tap);
     ~TerminalDevice() override;
     TerminalDevice(const TerminalDevice&) = delete;
     TerminalDevice& operator=(const TerminalDevice&) = delete;
