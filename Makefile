@@ -28,7 +28,8 @@ PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev libncurses-dev zlib1g-dev
 WEB_PACKAGES := cmake g++ make zlib1g-dev console-setup-linux emscripten nodejs python3 pkg-config libsdl2-dev
 WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium $(if $(shell command -v npm 2>/dev/null),,npm)
 TEST_PACKAGES := $(PLAY_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux screen xvfb xdotool openbox imagemagick tesseract-ocr x11-utils \
-                 x11-apps python3 man-db desktop-file-utils shellcheck dpkg-dev file lintian clang libclang-rt-14-dev $(WEB_TEST_PACKAGES)
+                 x11-apps python3 man-db desktop-file-utils shellcheck dpkg-dev file lintian clang libclang-rt-14-dev asciinema \
+                 $(WEB_TEST_PACKAGES)
 
 # The test and CI builds: everything, with warnings as errors. A player's
 # build (make play, make install) leaves the tests, the benchmarks and

@@ -13,7 +13,10 @@
 //                 terminal with sound available (SDL's dummy driver): at
 //                 the first question, and at the name question after the
 //                 title tune, with the speaker open; and the title's length
-//                 and the processor time it takes.
+//                 and the processor time it takes;
+//   recording     the same at the name question, the game recording its
+//                 run (--record) beside the game not recording: what the
+//                 recording costs at a prompt.
 // The programs come from the environment: RQPA_GAME (the rqpa executable),
 // RQPA_REFERENCE (the reference program) and RQPA_RECORD (a score record
 // for the game's folder). bench/startup_bench.sh sets them.
@@ -95,8 +98,9 @@ enum class Connection { Redirected, Terminal };
 class Program {
 public:
     Program(const std::string& executable, Connection connection, const fs::path& folder,
-            const std::optional<fs::path>& inputFile = std::nullopt)
+            const std::optional<fs::path>& inputFile = std::nullopt, std::vector<std::string> arguments = {})
     {
+        arguments_ = std::move(arguments);
         started_ = Clock::now();
         if (connection == Connection::Terminal) {
             winsize size{};
@@ -105,7 +109,7 @@ public:
             pid_ = ::forkpty(&output_, nullptr, nullptr, &size);
             if (pid_ == 0) {
                 ::setenv("TERM", "xterm-256color", 1);
-                start(executable, folder);
+                start(executable, folder, arguments_);
             }
             input_ = output_;
         } else {
@@ -127,7 +131,7 @@ public:
                 ::dup2(null, STDERR_FILENO);
                 ::close(toChild[1]);
                 ::close(fromChild[0]);
-                start(executable, folder);
+                start(executable, folder, arguments_);
             }
             ::close(toChild[0]);
             ::close(fromChild[1]);
@@ -245,12 +249,18 @@ public:
     }
 
 private:
-    [[noreturn]] static void start(const std::string& executable, const fs::path& folder)
+    [[noreturn]] static void start(const std::string& executable, const fs::path& folder,
+                                   const std::vector<std::string>& arguments)
     {
         if (::chdir(folder.c_str()) != 0) {
             ::_exit(126);
         }
-        ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(executable.c_str(), argv.data());
         ::_exit(127);
     }
 
@@ -274,6 +284,7 @@ private:
     Clock::time_point started_;
     std::string seen_;
     std::size_t searchFrom_ = 0;
+    std::vector<std::string> arguments_;
 };
 
 // The program's path, made absolute: it starts in a folder of its own.
@@ -433,7 +444,34 @@ void waitingAfterTheTitle(benchmark::State& state)
     }
 }
 
+// The game at the name question with --record beside the game without it:
+// the run is written as keys are taken, so a prompt costs nothing more.
+void recordingAtThePrompt(benchmark::State& state)
+{
+    const SoundAvailable sound;
+    const std::string executable = programOf(true);
+    bool recordingFirst = true;
+    for (auto _ : state) {
+        const auto [recorded, plain] = rqpa::bench::inTurn(recordingFirst, [&](bool recording) {
+            GameFolder folder;
+            Program program(executable, Connection::Terminal, folder.path(), std::nullopt,
+                            recording ? std::vector<std::string>{"--record", "run.rqrun"} : std::vector<std::string>{});
+            program.readUntil(kFirstQuestion);
+            program.type("y\r");
+            program.readUntil(kNameQuestion, 60);
+            const Waiting waiting = waitingOver(program, kWaitWindow);
+            program.stop();
+            return std::pair<double, double>{waiting.cpuShare, waiting.wakeUpsPerSecond};
+        });
+        state.counters["recording_cpu_share"] = recorded.first;
+        state.counters["plain_cpu_share"] = plain.first;
+        state.counters["recording_wake_ups_per_s"] = recorded.second;
+        state.counters["plain_wake_ups_per_s"] = plain.second;
+    }
+}
+
 BENCHMARK(waitingAtTheFirstQuestion)->Apply(twentyRuns);
+BENCHMARK(recordingAtThePrompt)->Apply(twentyRuns)->Unit(benchmark::kSecond);
 BENCHMARK(waitingAfterTheTitle)->Apply(twentyRuns)->Unit(benchmark::kSecond);
 
 } // namespace

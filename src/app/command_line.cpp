@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <cstdlib>
+#include <charconv>
 #include <string>
 
 namespace rqpa {
@@ -18,7 +19,11 @@ void printHelp(const ProgramText& program, std::FILE* out)
     std::string text;
     text += "Usage: ";
     text += program.name;
-    text += program.pixels ? " [--mute] [--square-pixels]\n       " : " [--mute] [--colors=16|24]\n       ";
+    text += program.pixels ? " [--mute] [--square-pixels]" : " [--mute] [--colors=16|24]";
+    text += program.casts ? " [--record FILE] [--cast FILE]\n       " : " [--record FILE]\n       ";
+    text += program.name;
+    text += program.casts ? " --replay RUN [--speed N] [--cast FILE [--size COLSxROWS]]\n       "
+                          : " --replay RUN [--speed N]\n       ";
     text += program.name;
     text += " --help | --version\n\n";
     text += "A turn-based wrestling game of the Rattle's Quarry Wrestling Federation.\n";
@@ -50,6 +55,22 @@ void printHelp(const ProgramText& program, std::FILE* out)
                 "             codes; by default 24-bit where COLORTERM is truecolor or\n"
                 "             24bit or the terminal's terminfo entry has RGB or Tc\n";
     }
+    text += "  --record FILE\n"
+            "             write the run to FILE as it is played: its seed, the clock's\n"
+            "             readings, the record as it was found, and every key\n"
+            "  --replay RUN\n"
+            "             play back a run: a file that --record wrote, or the text of\n"
+            "             a page's link to one (index.html#run=...); any key pauses\n"
+            "             and goes on, and the record is never written\n"
+            "  --speed N  with --replay, play the run N times as fast (N from 0.01 on)\n";
+    if (program.casts) {
+        text += "  --cast FILE\n"
+                "             record the game as the terminal shows it, as asciicast v2\n"
+                "             (asciinema plays it); with --replay, or on redirected\n"
+                "             input or output, it is drawn without a terminal\n"
+                "  --size COLSxROWS\n"
+                "             the size of the terminal drawn without one (80x25)\n";
+    }
     text += "  --help     show this help and exit\n"
             "  --version  show the version and exit\n\n"
             "Exit status: 0 when the game ends or is left; 1 after an error report (a\n"
@@ -70,7 +91,78 @@ std::string shown(std::string_view argument)
     return text;
 }
 
+void usageError(std::FILE* err, const ProgramText& program, const std::string& what)
+{
+    write(err, std::string(program.name) + ": " + what + " (see '" + std::string(program.name) + " --help')\n");
+}
+
+// An option of a run and its value, as two arguments or as --name=value:
+// none when the argument is no such option, else 0, or 1 after an error.
+std::optional<int> takeRunOption(std::span<const char* const> arguments, std::size_t& index, const ProgramText& program,
+                                 CommandLine& line, std::FILE* err)
+{
+    const std::string_view argument = arguments[index];
+    const std::string_view name = argument.substr(0, argument.find('='));
+    const bool known = name == "--record" || name == "--replay" || name == "--speed" ||
+                       (program.casts && (name == "--cast" || name == "--size"));
+    if (!known) {
+        return std::nullopt;
+    }
+    std::string value;
+    if (name.size() < argument.size()) {
+        value = std::string(argument.substr(name.size() + 1));
+    } else if (index + 1 < arguments.size()) {
+        value = arguments[++index];
+    } else {
+        usageError(err, program, "option '" + std::string(name) + "' needs a value");
+        return 1;
+    }
+    if (value.empty()) {
+        usageError(err, program, "option '" + std::string(name) + "' needs a value");
+        return 1;
+    }
+    if (name == "--record") {
+        line.record = value;
+    } else if (name == "--replay") {
+        line.replay = value;
+    } else if (name == "--cast") {
+        line.cast = value;
+    } else if (name == "--speed") {
+        double speed = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
+        if (error != std::errc{} || end != value.data() + value.size() || !(speed >= 0.01 && speed <= 1e6)) {
+            usageError(err, program, "'" + shown(value) + "' is no speed (a number from 0.01 to 1000000)");
+            return 1;
+        }
+        line.speed = speed;
+    } else {
+        int columns = 0;
+        int rows = 0;
+        char tail = 0;
+        if (std::sscanf(value.c_str(), "%dx%d%c", &columns, &rows, &tail) != 2 || columns < 20 || columns > 1000 ||
+            rows < 5 || rows > 1000) {
+            usageError(err, program, "'" + shown(value) + "' is no size (COLSxROWS, such as 80x25)");
+            return 1;
+        }
+        line.castColumns = columns;
+        line.castRows = rows;
+        line.castSized = true;
+    }
+    return 0;
+}
+
+// What the options of a run cannot be together, or none.
+const char* runOptionsConflict(const CommandLine& line)
+{
+    if (!line.record.empty() && !line.replay.empty()) {
+        return "--record and --replay go one at a time";
+    }
+    return nullptr;
+}
+
 } // namespace
+
+std::string_view programVersion() { return kVersion; }
 
 CommandLine readCommandLine(std::span<const char* const> arguments, const ProgramText& program, std::FILE* out,
                             std::FILE* err)
@@ -118,11 +210,22 @@ CommandLine readCommandLine(std::span<const char* const> arguments, const Progra
             line.colours = option.back() == '4' ? 24 : 16;
             continue;
         }
+        if (const auto taken = takeRunOption(arguments, at, program, line, err)) {
+            if (*taken != 0) {
+                line.status = kUsageError;
+                return line;
+            }
+            continue;
+        }
         const std::string kind = option.starts_with("-") ? "unknown option" : "unexpected argument";
         write(err, std::string(program.name) + ": " + kind + " '" + shown(option) + "' (see '" +
                        std::string(program.name) + " --help')\n");
         line.status = kUsageError;
         return line;
+    }
+    if (const char* wrong = runOptionsConflict(line)) {
+        usageError(err, program, wrong);
+        line.status = kUsageError;
     }
     return line;
 }

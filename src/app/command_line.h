@@ -18,6 +18,8 @@ struct ProgramText {
     std::string_view keys;  // the keys that leave or stop the game
     // The program shows pixels and takes --square-pixels.
     bool pixels = false;
+    // The program plays in a terminal and takes --cast and --size.
+    bool casts = false;
 };
 
 struct CommandLine {
@@ -29,6 +31,18 @@ struct CommandLine {
     // --colors=16 or 24: how the terminal is sent colours, the 16 standard
     // codes or 24-bit ones; none: as the terminal takes them.
     std::optional<int> colours;
+    // A run (console/run.h) written to `record` as it is played, or played
+    // back from `replay` (a run's file or the text of a page's link to one)
+    // at `speed` times its pace.
+    std::string record;
+    std::string replay;
+    double speed = 1;
+    // The terminal recorded as asciicast v2 to `cast`; a replay is rendered
+    // without a terminal at `castColumns` x `castRows`.
+    std::string cast;
+    int castColumns = 80;
+    int castRows = 25;
+    bool castSized = false;
     // Set when the program ends without playing: after --help or
     // --version (0), or on a wrong argument (2).
     std::optional<int> status;
@@ -43,6 +57,8 @@ inline constexpr std::string_view kCheckArguments = "--check-arguments";
 // --score-folder DIR: the score record is the one in DIR, where the files
 // the player names stay where the player is.
 inline constexpr std::string_view kScoreFolder = "--score-folder";
+// The program's version, the project's one number.
+std::string_view programVersion();
 
 // Reads the arguments after the program's name. --help and --version print
 // to `out`, a wrong argument gives a one-line error on `err`; neither

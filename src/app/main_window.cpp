@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/play.h"
+#include "app/run_choice.h"
 #include "console/devices/speaker/sdl_speaker.h"
 #include "console/devices/window/window_device.h"
 
@@ -28,6 +29,10 @@ int main(int argc, char** argv)
     if (line.status) {
         return *line.status;
     }
+    auto choice = rqpa::RunChoice::prepare(line, program.name, stderr);
+    if (!choice) {
+        return 1;
+    }
     rqpa::SpeakerOpener speaker;
     if (!line.mute) {
         speaker = [] { return std::make_unique<rqpa::SdlSpeaker>(); };
@@ -46,7 +51,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rqpa-window: %s\n", error.what());
         return 1;
     }
-    const int status = rqpa::playGame(*device, line.scoreFolder);
+    rqpa::ReplayDevice::Options options;
+    options.speed = line.speed;
+    const int status = choice->play(*device, options);
     device.reset();
     return rqpa::endProcess(status);
 }

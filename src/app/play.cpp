@@ -1,7 +1,8 @@
 #include "app/play.h"
 
-#include "console/console.h"
+#include "app/command_line.h"
 #include "app/flow.h"
+#include "console/console.h"
 
 #include <csignal>
 #include <new>
@@ -10,9 +11,14 @@
 
 namespace rqpa {
 
-int playGame(Device& device, const std::filesystem::path& folder)
+int playGame(Device& device, const std::filesystem::path& folder, PlayOptions options)
 {
-    Console console(device, ConsoleOptions{folder, nullptr});
+    ConsoleOptions consoleOptions{folder, nullptr};
+    consoleOptions.recording = options.recording;
+    consoleOptions.game = std::string(programVersion());
+    consoleOptions.replayFiles = options.replayFiles;
+    consoleOptions.replayFileErrors = options.replayFileErrors;
+    Console console(device, std::move(consoleOptions));
     try {
         runGame(console);
     } catch (const ProgramEnd& end) {

@@ -3,14 +3,24 @@
 // the process as the run ended.
 
 #include "console/device.h"
+#include "console/run.h"
 
 #include <filesystem>
 
 namespace rqpa {
 
+struct PlayOptions {
+    // Where the run is written as it is played (console/run.h), or nowhere.
+    RunSink* recording = nullptr;
+    // A replay's files, which the game reads and writes instead of the
+    // folder's; none: the folder's.
+    RunFiles* replayFiles = nullptr;
+    const RunFiles* replayFileErrors = nullptr;
+};
+
 // Plays the game over `device`, with the score record in `folder`, and gives
 // the exit status of the run.
-int playGame(Device& device, const std::filesystem::path& folder = ".");
+int playGame(Device& device, const std::filesystem::path& folder = ".", PlayOptions options = {});
 
 // The first thing every executable does, before any device or library
 // starts: a write past the file size limit (ulimit -f) then fails, and the

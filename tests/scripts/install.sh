@@ -153,7 +153,7 @@ sample_of() { # kind, option: a value of that kind
     --replay:*) echo recorded.run ;;
     *:FILE) echo "written$2.file" ;;
     *:N) echo 2 ;;
-    *:CxR) echo 80x25 ;;
+    *:CxR | *:COLSxROWS) echo 80x25 ;;
     *) return 1 ;;
     esac
 }
@@ -166,7 +166,11 @@ arguments_of() {
     esac
 }
 if options_of rqpa | grep -qx -- '--record FILE'; then
+    # The run for --replay, with the player's own record; its defeat is the
+    # record the later checks keep.
+    found_by_run=$(first_line "$records/highscor.rqp")
     (cd "$home/empty" && defeat Run | as_player "$prefix/bin/rqpa" --record recorded.run >/dev/null 2>&1)
+    cp "$records/highscor.rqp" "$work/kept.rqp"
 fi
 already=$(ls -A "$home/empty")
 tried=0
@@ -194,12 +198,17 @@ for program in rqpa ${window:+rqpa-window}; do
             grep -qxF -- "$file" <<<"$already" || [[ " ${arguments[*]:1} " == *" $file "* ]] || made+="$file "
         done
         check "$what: nothing but the files named is made where the player is ($made)" test -z "$made"
+        for file in "${arguments[@]:1}"; do
+            grep -qxF -- "$file" <<<"$already" || rm -f -- "$home/empty/$file"
+        done
         check "$what: nothing but the record is in the player's folder" \
             test "$(ls -A "$own/.local/share/rqpa")" = highscor.rqp
         if [ "$program" = rqpa ]; then
             check "$what: plays to its end (status $status)" test "$status" = 0
-            check "$what: the title shows the player's record" grep -qF "$starter_name" "$work/option.out"
-            if [ "${arguments[0]}" != --replay ]; then
+            if [ "${arguments[0]}" = --replay ]; then
+                check "$what: the title shows the record the run found" grep -qF "$found_by_run" "$work/option.out"
+            else
+                check "$what: the title shows the player's record" grep -qF "$starter_name" "$work/option.out"
                 check "$what: the defeat goes into the player's record" \
                     test "$(first_line "$own/.local/share/rqpa/highscor.rqp")" = Opt
             fi
