@@ -6,6 +6,7 @@
 // holds, and one line for each way a file can be wrong.
 
 #include "app/flow.h"
+#include "console/device_relay.h"
 #include "console/devices/replay/replay_device.h"
 #include "console/run.h"
 #include "record/score_file.h"
@@ -74,10 +75,9 @@ struct Shown {
 
 // Between the console and its device: notes what the console shows when
 // it waits for the player, and hands everything on.
-class Watch final : public Device {
+class Watch final : public DeviceRelay {
 public:
-    Watch(Device& device, Shown& shown) : device_(device), shown_(shown) {}
-    void transcript(std::string_view bytes) override { device_.transcript(bytes); }
+    Watch(Device& device, Shown& shown) : DeviceRelay(device), shown_(shown) {}
     void present(const Screen& screen, Moment moment) override
     {
         if (moment != Moment::Frame) {
@@ -93,20 +93,8 @@ public:
         }
         device_.awaiting(what, choices);
     }
-    std::optional<Key> pollKey() override { return device_.pollKey(); }
-    bool waitForInput(std::optional<Instant> deadline) override { return device_.waitForInput(deadline); }
-    std::optional<int> leaving() const override { return device_.leaving(); }
-    Instant now() override { return device_.now(); }
-    LocalTime localTime() override { return device_.localTime(); }
-    void play(std::span<const Note> notes) override { device_.play(notes); }
-    bool interactive() const override { return device_.interactive(); }
-    bool linesAsKeys() const override { return device_.linesAsKeys(); }
-    bool showsTyping() const override { return device_.showsTyping(); }
-    void status(std::string_view line) override { device_.status(line); }
-    void end(const Ending& ending) override { device_.end(ending); }
 
 private:
-    Device& device_;
     Shown& shown_;
 };
 

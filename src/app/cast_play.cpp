@@ -1,5 +1,6 @@
 #include "app/cast_play.h"
 
+#include "console/device_relay.h"
 #include "console/devices/cast/cast_writer.h"
 #include "console/devices/terminal/terminal_device.h"
 
@@ -24,9 +25,9 @@ void tell(const std::string& path, int error)
 // A device with the terminal drawn beside it: what the device is given,
 // the terminal is given too, on the device's clock; the rest is the
 // device's alone.
-class Mirrored final : public Device {
+class Mirrored final : public DeviceRelay {
 public:
-    Mirrored(Device& device, Device& terminal) : device_(device), terminal_(terminal) {}
+    Mirrored(Device& device, Device& terminal) : DeviceRelay(device), terminal_(terminal) {}
     void transcript(std::string_view bytes) override
     {
         device_.transcript(bytes);
@@ -37,7 +38,6 @@ public:
         device_.present(screen, moment);
         terminal_.present(screen, moment);
     }
-    std::optional<Key> pollKey() override { return device_.pollKey(); }
     bool waitForInput(std::optional<Instant> deadline) override
     {
         const bool more = device_.waitForInput(deadline);
@@ -45,15 +45,6 @@ public:
         terminal_.waitForInput(device_.now());
         return more;
     }
-    void awaiting(Awaited what, int choices) override { device_.awaiting(what, choices); }
-    std::optional<int> leaving() const override { return device_.leaving(); }
-    Instant now() override { return device_.now(); }
-    LocalTime localTime() override { return device_.localTime(); }
-    void play(std::span<const Note> notes) override { device_.play(notes); }
-    bool interactive() const override { return device_.interactive(); }
-    bool linesAsKeys() const override { return device_.linesAsKeys(); }
-    bool showsTyping() const override { return device_.showsTyping(); }
-    void status(std::string_view line) override { device_.status(line); }
     void end(const Ending& ending) override
     {
         Ending drawn = ending;
@@ -63,7 +54,6 @@ public:
     }
 
 private:
-    Device& device_;
     Device& terminal_;
 };
 
