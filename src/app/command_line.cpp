@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <cstdlib>
-#include <charconv>
 #include <string>
 
 namespace rqpa {
@@ -128,9 +127,10 @@ std::optional<int> takeRunOption(std::span<const char* const> arguments, std::si
     } else if (name == "--cast") {
         line.cast = value;
     } else if (name == "--speed") {
-        double speed = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
-        if (error != std::errc{} || end != value.data() + value.size() || !(speed >= 0.01 && speed <= 1e6)) {
+        // The program keeps the C locale: a point is the decimal mark.
+        char* end = nullptr;
+        const double speed = std::strtod(value.c_str(), &end);
+        if (end != value.c_str() + value.size() || !(speed >= 0.01 && speed <= 1e6)) {
             usageError(err, program, "'" + shown(value) + "' is no speed (a number from 0.01 to 1000000)");
             return 1;
         }
