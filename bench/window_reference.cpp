@@ -6,6 +6,10 @@
 //   frames=N seconds=S cpu_ms=C renderer=NAME
 //
 //   window_reference FILE WIDTH HEIGHT X Y W H
+//
+// With --first in place of FILE it presents one black 640x400 frame (the
+// start-up text screen) and then waits, without using the processor, until
+// SDL's quit event comes (SIGTERM): the yardstick of the first prompt.
 
 #include "cpu_seconds.h"
 
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,8 +48,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: window_reference FILE WIDTH HEIGHT X Y W H\n");
         return 2;
     }
+    const bool firstOnly = std::string_view(argv[1]) == "--first";
     std::ifstream in(argv[1], std::ios::binary);
     std::vector<Frame> frames;
+    if (firstOnly) {
+        frames.push_back(Frame{640, 400, {Span{0, 400, std::vector<std::uint32_t>(640 * 400, 0)}}});
+    }
     for (Frame frame{}; readInt(in, frame.width) && readInt(in, frame.height);) {
         int spans = 0;
         readInt(in, spans);
@@ -112,6 +121,10 @@ int main(int argc, char** argv)
         }
         next += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(next);
+    }
+    if (firstOnly) {
+        for (SDL_Event event; SDL_WaitEvent(&event) != 0 && event.type != SDL_QUIT;) {
+        }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double cpu = cpuSeconds() - cpuBefore;

@@ -1,6 +1,7 @@
 #include "console/devices/picture/scaled_picture.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace rqpa {
 namespace {
@@ -49,13 +50,12 @@ std::vector<ScaledPicture::Tap> ScaledPicture::taps(int shown, int own, int fact
     return taps;
 }
 
-void ScaledPicture::makeRow(const Picture& picture, int y)
+void ScaledPicture::makeRow(const Picture& picture, int y, std::uint32_t* out) const
 {
     const Tap& row = rows_[static_cast<std::size_t>(y)];
     const std::uint32_t* upper = &picture.pixels[static_cast<std::size_t>(row.first) * static_cast<std::size_t>(picture.width)];
     const std::uint32_t* lower = &picture.pixels[static_cast<std::size_t>(row.second) * static_cast<std::size_t>(picture.width)];
-    std::uint32_t* out = &scaled_.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(scaled_.width)];
-    for (int x = 0; x < scaled_.width; ++x) {
+    for (int x = 0; x < static_cast<int>(columns_.size()); ++x) {
         const Tap& column = columns_[static_cast<std::size_t>(x)];
         const std::uint32_t top = blend(upper[column.first], upper[column.second], column.weight);
         const std::uint32_t bottom = blend(lower[column.first], lower[column.second], column.weight);
@@ -65,27 +65,38 @@ void ScaledPicture::makeRow(const Picture& picture, int y)
 
 void ScaledPicture::update(const Picture& picture, std::span<const RowSpan> changed, const PictureLayout& layout)
 {
+    const int width = std::max(layout.width, 0);
+    const int height = std::max(layout.height, 0);
+    if (scaled_.width != width || scaled_.height != height) {
+        scaled_.width = width;
+        scaled_.height = height;
+        scaled_.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        forget();
+    }
+    update(picture, changed, layout, scaled_.pixels.data(), width);
+}
+
+void ScaledPicture::update(const Picture& picture, std::span<const RowSpan> changed, const PictureLayout& layout,
+                           std::uint32_t* out, int pitch)
+{
     changed_.clear();
     const bool whole = picture.width != pictureWidth_ || picture.height != pictureHeight_ || !(layout == layout_);
     if (whole) {
         pictureWidth_ = picture.width;
         pictureHeight_ = picture.height;
         layout_ = layout;
-        scaled_.width = std::max(layout.width, 0);
-        scaled_.height = std::max(layout.height, 0);
-        scaled_.pixels.assign(static_cast<std::size_t>(scaled_.width) * static_cast<std::size_t>(scaled_.height), 0);
-        columns_ = taps(scaled_.width, picture.width, layout.scaleX);
-        rows_ = taps(scaled_.height, picture.height, layout.scaleY);
+        columns_ = taps(std::max(layout.width, 0), picture.width, layout.scaleX);
+        rows_ = taps(std::max(layout.height, 0), picture.height, layout.scaleY);
     }
     if (picture.width <= 0 || picture.height <= 0) {
         return;
     }
-    for (int y = 0; y < scaled_.height; ++y) {
+    for (int y = 0; y < static_cast<int>(rows_.size()); ++y) {
         const Tap& row = rows_[static_cast<std::size_t>(y)];
         if (!whole && !touches(changed, row.first) && !touches(changed, row.second)) {
             continue;
         }
-        makeRow(picture, y);
+        makeRow(picture, y, out + static_cast<std::ptrdiff_t>(y) * pitch);
         if (!changed_.empty() && changed_.back().bottom == y) {
             ++changed_.back().bottom;
         } else {

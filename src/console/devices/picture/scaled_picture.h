@@ -23,6 +23,12 @@ public:
     // that the `changed` rows of the picture reach. The rows made again
     // (rows of the scaled picture, top to bottom) are in changedRows().
     void update(const Picture& picture, std::span<const RowSpan> changed, const PictureLayout& layout);
+    // The same, the rows made again written into `out` (layout.width x
+    // layout.height pixels, `pitch` pixels from one row to the next, such
+    // as a texture's own memory) rather than kept here: picture() stays
+    // empty. `out` holds what the last update wrote there.
+    void update(const Picture& picture, std::span<const RowSpan> changed, const PictureLayout& layout,
+                std::uint32_t* out, int pitch);
     const std::vector<RowSpan>& changedRows() const { return changed_; }
     // layout.width x layout.height pixels.
     const Picture& picture() const { return scaled_; }
@@ -38,7 +44,7 @@ private:
         std::uint32_t weight = 0;
     };
     static std::vector<Tap> taps(int shown, int own, int factor);
-    void makeRow(const Picture& picture, int y);
+    void makeRow(const Picture& picture, int y, std::uint32_t* out) const;
 
     Picture scaled_;
     int pictureWidth_ = 0;

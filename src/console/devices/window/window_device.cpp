@@ -89,13 +89,16 @@ void WindowDevice::show(const Screen& screen)
         return;
     }
     if (picture_.update(screen)) {
-        renderer_->compose(picture_.picture(), picture_.changedRows(), status_);
+        const auto& rows = picture_.changedRows();
+        const bool whole = rows.size() == 1 && rows[0].top == 0 && rows[0].bottom == picture_.picture().height;
+        renderer_->compose(picture_.picture(), rows, status_);
         renderer_->present();
         ++framesShown_;
-        if (lastFrame_) {
+        if (lastFrame_ && !whole) {
             longestBetween_ = std::max(longestBetween_, at - *lastFrame_);
         }
-        lastFrame_ = at;
+        // The time after a whole picture is that picture's own.
+        lastFrame_ = whole ? std::nullopt : std::optional(at);
     }
     // Otherwise the window shows the screen already (a redraw follows every
     // change of the window's own).

@@ -75,8 +75,10 @@ public:
     // On a bar along the bottom of the picture and in the window's title,
     // and to the standard error for a game started from a shell.
     void status(std::string_view line) override;
-    // The frames shown so far, the longest time between two of them, and
-    // the name of the renderer that draws them (for the benchmarks).
+    // The frames shown so far, the longest time between two of them that
+    // each drew only rows that changed (a new screen draws the whole
+    // picture, once, and that frame's time is its own), and the name of the
+    // renderer that draws them (for the benchmarks).
     std::uint64_t framesShown() const { return framesShown_; }
     Duration longestBetweenFrames() const { return longestBetween_; }
     std::string rendererName() const { return renderer_ ? renderer_->name() : std::string(); }

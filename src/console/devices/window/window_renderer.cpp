@@ -97,7 +97,8 @@ WindowRenderer::WindowRenderer(SDL_Window* window, bool squarePixels, WindowRepo
     }
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
-        onProcessor_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        onProcessor_ = software_ ||
                        (scaling == Scaling::Chosen && rasterisedInSoftware(renderer_.get()));
         maxWidth_ = info.max_texture_width;
         maxHeight_ = info.max_texture_height;
@@ -269,20 +270,32 @@ SDL_Texture* WindowRenderer::scaleOnProcessor(const Picture& picture, std::span<
     PictureLayout layout = layout_;
     layout.width = capped(layout.width, maxWidth_);
     layout.height = capped(layout.height, maxHeight_);
+    if (make(picture_, SDL_TEXTUREACCESS_STREAMING, layout.width, layout.height, false, "picture's texture")) {
+        whole = true;
+    }
+    if (!picture_) {
+        lost_ = true;
+        return nullptr;
+    }
     if (whole) {
         scaled_.forget();
     }
-    scaled_.update(picture, changed, layout);
-    const Picture& scaled = scaled_.picture();
-    if (make(picture_, SDL_TEXTUREACCESS_STREAMING, scaled.width, scaled.height, false, "picture's texture")) {
-        if (!picture_) {
+    if (software_) {
+        // SDL's own renderer lends the texture's memory itself: the rows are
+        // made there, with no second copy of the area kept beside it.
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(picture_.get(), nullptr, &pixels, &pitch) != 0) {
+            tell(std::string("cannot send the picture to its texture: ") + SDL_GetError());
             lost_ = true;
             return nullptr;
         }
-        const RowSpan all{0, scaled.height};
-        upload(picture_.get(), scaled, std::span(&all, 1));
+        scaled_.update(picture, changed, layout, static_cast<std::uint32_t*>(pixels),
+                       pitch / static_cast<int>(sizeof(std::uint32_t)));
+        SDL_UnlockTexture(picture_.get());
     } else {
-        upload(picture_.get(), scaled, scaled_.changedRows());
+        scaled_.update(picture, changed, layout);
+        upload(picture_.get(), scaled_.picture(), scaled_.changedRows());
     }
     return picture_.get();
 }

@@ -109,6 +109,7 @@ private:
 
     WindowReport report_;
     std::unique_ptr<SDL_Renderer, Destroy> renderer_;
+    bool software_ = false;
     bool onProcessor_ = false;
     bool squarePixels_ = false;
     // The largest texture the renderer takes (0: no limit).
