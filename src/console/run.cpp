@@ -45,10 +45,10 @@ std::optional<Awaited> waitNamed(std::string_view name)
 std::string_view nameOf(ClockUse use) { return use == ClockUse::Seed ? "seed" : "date"; }
 
 // A code that some device hands the console: a byte, or a made-up key.
-bool isKeyCode(long code)
+bool isKeyCode(long long code)
 {
     return (code >= 0 && code <= 255) ||
-           (code >= static_cast<long>(Key::Up) && code <= static_cast<long>(Key::F12));
+           (code >= static_cast<long long>(Key::Up) && code <= static_cast<long long>(Key::F12));
 }
 
 std::string quoted(std::string_view bytes)
@@ -164,9 +164,9 @@ std::pair<std::string_view, std::string_view> firstWord(std::string_view text)
     return {text.substr(0, space), text.substr(space + 1)};
 }
 
-std::optional<long> wholeNumber(std::string_view text)
+std::optional<long long> wholeNumber(std::string_view text)
 {
-    long value = 0;
+    long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
         return std::nullopt;
@@ -368,7 +368,9 @@ private:
 std::string runHeader(std::string_view game, bool linesAsKeys, bool interactive)
 {
     std::string text(kMagic);
-    text += " " + std::to_string(kRunFormat) + "\ngame ";
+    text += ' ';
+    text += std::to_string(kRunFormat);
+    text += "\ngame ";
     text += game;
     text += linesAsKeys ? "\ninput lines\n" : "\ninput keys\n";
     text += interactive ? "person yes\n" : "person no\n";
