@@ -1,15 +1,13 @@
 // The game on a web page: the page loads the program, the program plays one
-// run on the page's canvas and leaves the last screen there.
+// run on the page's canvas (a new game, the run in progress, or a shared
+// run: app/web_run.h) and leaves the last screen there.
 
 #include "app/flow.h"
-#include "app/web_file_calls.h"
+#include "app/web_run.h"
 #include "console/console.h"
-#include "console/devices/web/web_device.h"
-#include "console/devices/web/web_speaker.h"
 
 #include <emscripten.h>
 
-#include <memory>
 #include <new>
 
 // The run, over the page's device and the page's file calls. It is the one
@@ -19,8 +17,12 @@
 // fails to link.
 extern "C" EMSCRIPTEN_KEEPALIVE int rqpa_page_run()
 {
-    rqpa::WebDevice device([] { return std::make_unique<rqpa::WebSpeaker>(); });
-    rqpa::Console console(device, rqpa::ConsoleOptions{".", nullptr, std::make_unique<rqpa::WebFileCalls>()});
+    rqpa::PageRun run;
+    if (run.refused()) {
+        return 1;
+    }
+    rqpa::Console console(run.device(), run.consoleOptions());
+    run.started(console);
     try {
         rqpa::runGame(console);
     } catch (const rqpa::ProgramEnd& end) {

@@ -177,6 +177,10 @@ public:
     // really held removes what killed games left beside it. One hold at a
     // time.
     [[nodiscard]] FileHold holdFile(std::string_view name);
+    // A replay handed over to the player (the page's resume) goes on with
+    // the folder's files from here, as the run's own: its record is read and
+    // written as any game's. Called at a wait, with no file open or held.
+    void playOnWithFolderFiles();
 
     // --- the end ---
     // Gives back the start-up mode (clearing) when another is set, hands the

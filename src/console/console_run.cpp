@@ -55,6 +55,23 @@ void Console::unreadFile(std::string_view name, ConsoleError error)
     fatal(error);
 }
 
+void Console::playOnWithFolderFiles()
+{
+    if (replayFiles_ == nullptr) {
+        return;
+    }
+    // The run holds these files' bytes already: they are not kept twice.
+    for (const RunFiles* files : {static_cast<const RunFiles*>(replayFiles_), replayFileErrors_}) {
+        if (files != nullptr) {
+            for (const auto& entry : *files) {
+                keptFiles_.emplace(entry.first, std::string());
+            }
+        }
+    }
+    replayFiles_ = nullptr;
+    replayFileErrors_ = nullptr;
+}
+
 void Console::openReplayed(std::string_view name)
 {
     const auto found = replayFiles_->find(name);

@@ -40,6 +40,15 @@ ReplayDevice::ReplayDevice(Device& device, const Run& run, Options options)
     anchor_ = device_.now();
 }
 
+void ReplayDevice::setSpeed(double speed)
+{
+    if (!paused_) {
+        base_ = now();
+        anchor_ = device_.now();
+    }
+    options_.speed = std::clamp(speed, 0.01, 1e6);
+}
+
 void ReplayDevice::transcript(std::string_view bytes) { device_.transcript(bytes); }
 
 void ReplayDevice::present(const Screen& screen, Moment moment)

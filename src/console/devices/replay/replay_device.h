@@ -61,6 +61,10 @@ public:
     ReplayDevice(Device& device, const Run& run, Options options);
 
     Outcome outcome() const { return outcome_; }
+    // Whether a key of the device's paused the recorded pace.
+    bool paused() const { return paused_; }
+    // Another speed for the recorded pace, from now on (the page's Faster).
+    void setSpeed(double speed);
     // What the end says of the run, once it has ended.
     const std::string& summary() const { return summary_; }
 

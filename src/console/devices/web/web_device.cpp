@@ -268,6 +268,11 @@ void WebDevice::end(const Ending& ending)
         words += cp437ToUtf8(ending.note);
         words += '\n';
     }
+    // What a replay says of the run it played.
+    if (!ending.notice.empty()) {
+        words += cp437ToUtf8(ending.notice);
+        words += '\n';
+    }
     webFinish(words.data(), static_cast<int>(words.size()));
 }
 

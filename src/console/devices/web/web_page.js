@@ -10,6 +10,7 @@
 //   web_record.js     the score record in the browser's storage
 //   web_offline.js    the files kept for a visit without network
 //   web_lines.js      the lines beside the picture, the end's among them
+//   web_run.js        the run kept as it is played, resumed, shared by a link
 
 var rqpaPage = (() => {
     let canvas = null;
@@ -64,7 +65,7 @@ var rqpaPage = (() => {
         },
 
         storeRecord() {
-            return rqpaRecord.store();
+            return rqpaRun.settled().then(() => rqpaRecord.store());
         },
 
         show(address, width, height, spans, count) {
@@ -115,6 +116,7 @@ var rqpaPage = (() => {
         // failed.
         async finish(words) {
             rqpaLines.finish(words);
+            await rqpaRun.finished(document.getElementById('status'));
             rqpaKeys.end();
         },
     };

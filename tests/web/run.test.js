@@ -1,0 +1,230 @@
+// The page's runs, in headless Chromium: the run in progress kept in the
+// browser's storage as it is played, so that a reload at any wait gives back
+// the same picture and the run goes on to the same end; a finished run
+// forgotten, New game abandoning one; and a run shared by its link, played
+// back at its pace and keeping nothing.
+
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+
+import {
+    awaited,
+    decodePng,
+    gamesForTheseTests,
+    keyWait,
+    lastRow,
+    openGame,
+    screenRows,
+    startServer,
+    storedRecord,
+    webBuild,
+} from './harness.js';
+
+const { withGame, served } = gamesForTheseTests();
+
+// The canvas's pixels as Chromium shows them.
+async function picture(page) {
+    const box = await (await page.$('#screen')).boundingBox();
+    const shot = decodePng(await page.screenshot({ type: 'png', clip: box }));
+    const pixels = [];
+    for (let y = 0; y < shot.height; ++y) {
+        for (let x = 0; x < shot.width; ++x) {
+            pixels.push(shot.rgb(x, y));
+        }
+    }
+    return { width: shot.width, height: shot.height, pixels };
+}
+
+// The lines of the run kept in the browser's storage.
+function storedRun(page) {
+    return page.evaluate(
+        () =>
+            new Promise((resolve) => {
+                const open = indexedDB.open('rqpa-run', 1);
+                open.onupgradeneeded = () => open.result.createObjectStore('lines');
+                open.onsuccess = () => {
+                    const read = open.result.transaction('lines').objectStore('lines').getAll();
+                    read.onsuccess = () => resolve(read.result);
+                };
+            }),
+    );
+}
+
+async function reload(page) {
+    await Promise.all([page.waitForNavigation(), page.reload()]);
+    await keyWait(page);
+}
+
+// The waits of one run at the keyboard: the 4-colour presentation, Ann, 10
+// hit points, then moves that are always blocked, to the defeat. `at(wait)`
+// runs at each wait, with what it is: `{ number, row, moves }`.
+async function playRun(page, at = async () => {}) {
+    const answers = ['n', 'Ann', '10', 'y'];
+    let move = 100;
+    let moves = 0;
+    for (let number = 0; ; ++number) {
+        assert.ok(number < 2000, 'the run did not end');
+        await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
+        if (await page.$('#play-again')) {
+            break;
+        }
+        const row = lastRow(await screenRows(page));
+        await at({ number, row, moves, kind: await awaited(page) });
+        if (row === 'Which move?') {
+            await page.keyboard.type(String(move));
+            await page.keyboard.press('Enter');
+            move = move === 100 ? 101 : 100;
+            ++moves;
+        } else if (answers.length > 0 && (await awaited(page)) !== 'any-key') {
+            await page.keyboard.type(answers.shift());
+            await page.keyboard.press('Enter');
+        } else {
+            await page.keyboard.type(' ');
+        }
+    }
+    await page.waitForSelector('#share-run');
+    return {
+        lines: await page.$$eval('#status > div', (rows) => rows.map((row) => row.textContent)),
+        screen: await screenRows(page),
+        record: await storedRecord(page),
+        link: await page.$eval('#share-run', (link) => link.href),
+    };
+}
+
+// The end that matters: the words, the screen and the record.
+const endOf = ({ lines, screen, record }) => ({ lines, screen, record });
+
+// Where the reloads come: a predicate on the wait.
+const kReloads = [
+    ['at the title', (wait) => wait.number === 0],
+    ['at a question', (wait) => wait.row === "What is your wrestler's name?"],
+    ['in a pause', (wait) => wait.kind === 'any-key' && wait.moves === 1],
+    ['at a move', (wait) => wait.row === 'Which move?' && wait.moves === 1],
+];
+
+let unbroken = null;
+async function runWithoutReload() {
+    if (unbroken === null) {
+        await withGame(async (page) => {
+            unbroken = await playRun(page);
+        });
+    }
+    return unbroken;
+}
+
+describe('the run in progress', () => {
+    for (const [where, here] of kReloads) {
+        it(`reloaded ${where} gives back the same picture, and the run the same end`, async () => {
+            const expected = await runWithoutReload();
+            await withGame(async (page) => {
+                let reloaded = false;
+                const end = await playRun(page, async (wait) => {
+                    if (!reloaded && here(wait)) {
+                        reloaded = true;
+                        const before = await picture(page);
+                        const kept = await storedRun(page);
+                        assert.match(kept[0], /^rqpa-run 1\n/);
+                        await reload(page);
+                        assert.deepEqual(await picture(page), before);
+                        assert.equal(lastRow(await screenRows(page)), wait.row);
+                    }
+                });
+                assert.ok(reloaded);
+                assert.deepEqual(endOf(end), endOf(expected));
+                // The finished run is forgotten: a reload starts a new game.
+                assert.deepEqual(await storedRun(page), []);
+                await reload(page);
+                assert.equal(lastRow(await screenRows(page)), 'Do you have a VGA monitor?');
+                assert.deepEqual(await storedRecord(page), expected.record);
+            });
+        });
+    }
+
+    it('reloaded offline at a move goes on as it was', async () => {
+        const expected = await runWithoutReload();
+        const server = await startServer(webBuild());
+        let serving = true;
+        const { page, context, problems } = await openGame(served().browser, server.url);
+        try {
+            await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+            let reloaded = false;
+            const end = await playRun(page, async (wait) => {
+                if (!reloaded && wait.row === 'Which move?' && wait.moves === 1) {
+                    reloaded = true;
+                    const before = await picture(page);
+                    await server.stop();
+                    serving = false;
+                    await page.setOfflineMode(true);
+                    await reload(page);
+                    assert.deepEqual(await picture(page), before);
+                }
+            });
+            assert.ok(reloaded);
+            assert.deepEqual(endOf(end), endOf(expected));
+            assert.deepEqual(problems, []);
+        } finally {
+            await context.close();
+            if (serving) {
+                await server.stop();
+            }
+        }
+    });
+
+    it('is abandoned by New game, and a new game starts at the title', () =>
+        withGame(async (page) => {
+            page.on('dialog', (dialog) => dialog.accept());
+            for (const line of ['n', 'Ann']) {
+                await page.keyboard.type(line);
+                await page.keyboard.press('Enter');
+                await keyWait(page);
+            }
+            assert.ok((await storedRun(page)).length > 4);
+            await Promise.all([page.waitForNavigation(), page.click('#new-game')]);
+            await keyWait(page);
+            assert.equal(lastRow(await screenRows(page)), 'Do you have a VGA monitor?');
+            // The new game's own beginning, and nothing of the one left.
+            const kept = await storedRun(page);
+            assert.ok(kept.length <= 4 && !kept.some((line) => line.startsWith('key ')), kept.join(''));
+        }));
+});
+
+describe('a shared run', () => {
+    it('plays back at its pace to the same end, with Pause and Faster, and keeps nothing', async () => {
+        const expected = await runWithoutReload();
+        assert.match(expected.link, /index\.html#run=[A-Za-z0-9_-]+$|\/#run=[A-Za-z0-9_-]+$/);
+        await withGame(async (page) => {
+            // A run in progress of this browser's own, which the link leaves be.
+            await page.keyboard.type('n');
+            await page.keyboard.press('Enter');
+            await keyWait(page);
+            const kept = await storedRun(page);
+            const record = await storedRecord(page);
+            // Opened in another page of the same browser, as a link is.
+            const watching = await page.browserContext().newPage();
+            const problems = [];
+            watching.on('pageerror', (error) => problems.push(error.message));
+            await watching.goto(expected.link);
+            await watchLink(watching, expected);
+            assert.deepEqual(problems, []);
+            assert.deepEqual(await storedRun(page), kept);
+            assert.deepEqual(await storedRecord(page), record);
+        });
+    });
+});
+
+async function watchLink(page, expected) {
+            await page.waitForSelector('#replay-pause');
+            await page.click('#replay-pause');
+            await page.waitForFunction(() => document.querySelector('#replay-pause').textContent === 'Play');
+            await page.click('#replay-pause');
+            for (let press = 0; press < 3; ++press) {
+                await page.click('#replay-faster');
+            }
+            await page.waitForFunction(() => document.querySelector('#replay-faster').textContent === 'Speed 8\u00d7');
+            await page.waitForSelector('#play-again', { timeout: 600000 });
+            assert.deepEqual(await screenRows(page), expected.screen);
+            const lines = await page.$$eval('#status > div', (rows) => rows.map((row) => row.textContent));
+            assert.equal(lines[0], expected.lines[0]);
+            assert.match(lines.at(-1), /a replay writes none|did not earn/);
+            assert.equal(await page.$('#share-run'), null);
+}
