@@ -129,7 +129,7 @@ play-web: web
 test-web: deps-test
 	@$(MAKE) --no-print-directory web WEB_CONFIG=-DRQPA_WERROR=ON
 	cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error
-	cd tests/web && RQPA_WEB_BUILD=$(abspath $(WEB_BUILD)) node --test *.test.js
+	cd tests/web && RQPA_WEB_BUILD=$(abspath $(WEB_BUILD)) RQPA_BUILD=$(abspath $(BUILD)) node --test *.test.js
 
 # Installs the game from $(BUILD): a player's build, made first when the
 # folder holds none, or the one already configured there. The window, its

@@ -110,4 +110,7 @@ make --no-print-directory -C "$root" web WEB_BUILD="$web_build"
 NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build "$web_build" --target rqpa_web_reference rqpa_web_reference_bare >/dev/null
 (cd "$root/tests/web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
 node "$root/bench/web/page_bench.mjs" "$web_build" || failed+=(page_bench.mjs)
+echo
+echo "== the page's resume (bench/web/resume_bench.mjs)"
+node "$root/bench/web/resume_bench.mjs" "$web_build" || failed+=(resume_bench.mjs)
 verdict

@@ -5,6 +5,12 @@
 // back at its pace and keeping nothing.
 
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { describe, it } from 'node:test';
 
 import {
@@ -62,6 +68,7 @@ async function playRun(page, at = async () => {}) {
     const answers = ['n', 'Ann', '10', 'y'];
     let move = 100;
     let moves = 0;
+    let bout = [];
     for (let number = 0; ; ++number) {
         assert.ok(number < 2000, 'the run did not end');
         await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
@@ -71,6 +78,7 @@ async function playRun(page, at = async () => {}) {
         const row = lastRow(await screenRows(page));
         await at({ number, row, moves, kind: await awaited(page) });
         if (row === 'Which move?') {
+            bout = await screenRows(page);
             await page.keyboard.type(String(move));
             await page.keyboard.press('Enter');
             move = move === 100 ? 101 : 100;
@@ -88,6 +96,7 @@ async function playRun(page, at = async () => {}) {
         screen: await screenRows(page),
         record: await storedRecord(page),
         link: await page.$eval('#share-run', (link) => link.href),
+        bout,
     };
 }
 
@@ -188,6 +197,58 @@ describe('the run in progress', () => {
         }));
 });
 
+// A run that wins its first bout: 24 hit points (the opponent's moves seldom
+// land), moves 1 and 17 in turn; played to the next bout's first move. The
+// picture and the screen there; `atVictory()` runs at the wait after the win.
+async function toTheSecondBout(page, atVictory = async () => {}) {
+    const answers = ['n', 'Ann', '24', 'y'];
+    const moves = [1, 17];
+    let won = false;
+    for (let waits = 0; ; ++waits) {
+        assert.ok(waits < 2000, 'the first bout did not end');
+        await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
+        assert.equal(await page.$('#play-again'), null, 'the run ended before its second bout');
+        const rows = await screenRows(page);
+        const row = lastRow(rows);
+        if (!won && rows.join('\n').includes('next challenge')) {
+            won = true;
+            await atVictory();
+        }
+        if (row === 'Which move?') {
+            if (won) {
+                return { rows, picture: await picture(page) };
+            }
+            await page.keyboard.type(String(moves[waits % 2]));
+            await page.keyboard.press('Enter');
+        } else if (answers.length > 0 && (await awaited(page)) !== 'any-key') {
+            await page.keyboard.type(answers.shift());
+            await page.keyboard.press('Enter');
+        } else {
+            await page.keyboard.type(' ');
+        }
+    }
+}
+
+describe('the run in progress after a victory', () => {
+    it('reloaded at the wait after the win gives back the same picture, and goes on to the same bout', async () => {
+        let expected = null;
+        await withGame(async (page) => {
+            expected = await toTheSecondBout(page);
+        });
+        await withGame(async (page) => {
+            let reloaded = false;
+            const second = await toTheSecondBout(page, async () => {
+                const before = await picture(page);
+                await reload(page);
+                assert.deepEqual(await picture(page), before);
+                reloaded = true;
+            });
+            assert.ok(reloaded);
+            assert.deepEqual(second, expected);
+        });
+    });
+});
+
 describe('a shared run', () => {
     it('plays back at its pace to the same end, with Pause and Faster, and keeps nothing', async () => {
         const expected = await runWithoutReload();
@@ -228,3 +289,73 @@ async function watchLink(page, expected) {
             assert.match(lines.at(-1), /a replay writes none|did not earn/);
             assert.equal(await page.$('#share-run'), null);
 }
+
+// The terminal game (the build of make build, or RQPA_BUILD's).
+function terminalGame() {
+    const folder = process.env.RQPA_BUILD || fileURLToPath(new URL('../../build', import.meta.url));
+    const game = path.join(folder, 'rqpa');
+    assert.ok(fs.existsSync(game), `no terminal game at ${game}: build it first (make build)`);
+    return game;
+}
+
+// Runs the terminal game in a folder of its own with the starter record,
+// its output redirected (the stream).
+function streamGame(options, input = '') {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'rqpa-run-'));
+    try {
+        fs.copyFileSync(fileURLToPath(new URL('../../data/highscor.rqp', import.meta.url)),
+            path.join(folder, 'highscor.rqp'));
+        const played = spawnSync(terminalGame(), options, { cwd: folder, input, encoding: 'latin1', timeout: 60000 });
+        const files = Object.fromEntries(fs.readdirSync(folder).map((name) =>
+            [name, fs.readFileSync(path.join(folder, name), 'latin1')]));
+        return { status: played.status, out: played.stdout, err: played.stderr, files };
+    } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+    }
+}
+
+describe('a run across devices', () => {
+    it("the page's link plays on the terminal to the same screens", async () => {
+        const expected = await runWithoutReload();
+        const replay = streamGame(['--replay', expected.link]);
+        assert.equal(replay.status, 0, replay.err);
+        assert.match(replay.err, /the replay ends as the run did: the run earned the score record/);
+        // The bout's screen at the page's last move, row by row, in the
+        // terminal's words.
+        let from = 0;
+        for (const row of expected.bout.map((line) => line.trimEnd()).filter((line) => line !== '')) {
+            const at = replay.out.indexOf(row, from);
+            assert.ok(at >= 0, `the terminal's replay lacks "${row}"`);
+            from = at + row.length;
+        }
+        assert.ok(replay.out.includes(expected.lines[0]), replay.out.slice(-400));
+        // The replay wrote nothing: the record is the starter's still.
+        assert.deepEqual(Object.keys(replay.files), ['highscor.rqp']);
+    });
+
+    it('a run recorded on the stream plays on the page to the same end', async () => {
+        let keys = 'y\nBob\n15\ny\n';
+        for (let turn = 1; turn <= 300; ++turn) {
+            keys += `${(turn % 16) + 1}\n\n`;
+        }
+        const played = streamGame(['--record', 'game.rqrun'], keys);
+        assert.equal(played.status, 0, played.err);
+        const run = played.files['game.rqrun'];
+        assert.match(run, /^rqpa-run 1\ngame .*\ninput lines\nperson no\n/);
+        const winner = /WINNER: [^\r\n]*!!!/.exec(played.out);
+        assert.ok(winner, played.out.slice(-400));
+        const link = zlib.deflateSync(Buffer.from(run, 'latin1')).toString('base64url');
+        await withGame(async (page) => {
+            const watching = await page.browserContext().newPage();
+            await watching.goto(served().url + 'index.html#run=' + link);
+            await watching.waitForSelector('#replay-faster');
+            for (let press = 0; press < 3; ++press) {
+                await watching.click('#replay-faster');
+            }
+            await watching.waitForSelector('#play-again', { timeout: 600000 });
+            const lines = await watching.$$eval('#status > div', (rows) => rows.map((row) => row.textContent));
+            assert.equal(lines[0], winner[0]);
+            assert.match(lines.at(-1), /^the replay ends as the run did: the run earned the score record/);
+        });
+    });
+});

@@ -339,9 +339,12 @@ describe('taps where the game waits for no answer', () => {
             await tapKey(page, 'Enter');
             await keysFor(page, 'number');
 
-            // The report of a record that ends too soon goes at a tap.
+            // The report of a record that ends too soon goes at a tap: a
+            // new game reads it (a reload would play on the run in progress,
+            // with the record it read).
             await replaceStoredRecord(page, 'Only a name\r\n');
-            await Promise.all([page.waitForNavigation(), page.reload()]);
+            page.once('dialog', (dialog) => dialog.accept());
+            await Promise.all([page.waitForNavigation(), page.click('#new-game')]);
             await keyWait(page);
             await tapKey(page, 'Y');
             await keyWait(page);

@@ -156,6 +156,57 @@ var rqpaRun = (() => {
         keys.hidden = false;
     }
 
+    // Whether a run is in progress, known at once: the page that finds none
+    // starts a new game without waiting for its storage, and keeps the run
+    // once the storage is open.
+    const kInProgress = 'rqpa-run-in-progress';
+    const inProgress = () => {
+        try {
+            return localStorage.getItem(kInProgress) !== null;
+        } catch {
+            return true; // no way to know at once: the storage tells
+        }
+    };
+    const mark = (playing) => {
+        try {
+            if (playing) {
+                localStorage.setItem(kInProgress, '1');
+            } else {
+                localStorage.removeItem(kInProgress);
+            }
+        } catch {
+            // the storage's own answer stands
+        }
+    };
+    // The lines played before the storage was open, stored once it is.
+    let waiting = [];
+    // Whether this page keeps the run (it holds the run's lock).
+    let keeper = false;
+
+    // The storage for a new game: the run's lock, then an empty store.
+    async function keepNewRun() {
+        try {
+            keeper = await holdRun();
+            if (!keeper) {
+                rqpaLines.say('The game is played in another page of this browser: this one is not kept.');
+                waiting = null;
+                return;
+            }
+            db = await openStorage();
+            await new Promise((resolve, reject) => {
+                const transaction = db.transaction(kStore, 'readwrite');
+                transaction.objectStore(kStore).clear();
+                transaction.oncomplete = resolve;
+                transaction.onabort = () => reject(transaction.error);
+            });
+        } catch {
+            db = null; // the browser keeps nothing for the page
+        }
+        const played = waiting;
+        waiting = null;
+        played.forEach((line, at) => change((store) => store.put(line, at)));
+    }
+
     return {
         // What the page plays: a shared run where the address holds one,
         // else the run in progress where one is stored, else a new game.
@@ -164,25 +215,34 @@ var rqpaRun = (() => {
             fasterKey = theFasterKey;
             if (location.hash.startsWith(kLinkMark)) {
                 chosen = kSharedRun;
+                waiting = null;
                 text = await unpack(location.hash);
                 lines.push(text);
-            } else if (window.indexedDB && (await holdRun())) {
+                rqpaLines.say('A run played back from its link: Pause (or any key) stops it, Speed plays it faster.');
+            } else if (!window.indexedDB) {
+                waiting = null;
+            } else if (!inProgress()) {
+                keepNewRun();
+            } else if ((keeper = await holdRun())) {
                 try {
                     db = await openStorage();
                     const kept = await settle(db.transaction(kStore).objectStore(kStore).getAll());
                     stored = kept.length;
+                    waiting = null;
                     if (stored > 0 && !kept.some((line) => line.startsWith('end '))) {
                         chosen = kRunInProgress;
                         lines.push(...kept);
                         text = kept.join('');
-                    } else if (stored > 0) {
-                        await rqpaRun.forget();
-                        db = await openStorage();
+                    } else {
+                        stored = 0;
+                        change((store) => store.clear());
                     }
                 } catch {
-                    db = null; // the browser keeps nothing for the page
+                    db = null;
+                    waiting = null;
                 }
-            } else if (window.indexedDB) {
+            } else {
+                waiting = null;
                 rqpaLines.say('The game is played in another page of this browser: this one is not kept.');
             }
             showKeys(deliver);
@@ -200,12 +260,21 @@ var rqpaRun = (() => {
                 ended = true;
                 ending = line;
                 // A finished run is forgotten.
+                if (keeper) {
+                    mark(false);
+                }
+                waiting = null;
                 change((store) => store.clear());
                 db = null;
                 return;
             }
+            mark(true);
             const at = stored++;
-            change((store) => store.put(line, at));
+            if (waiting !== null) {
+                waiting.push(line);
+            } else {
+                change((store) => store.put(line, at));
+            }
         },
 
         // Until every line given so far is stored: the record is written
@@ -217,6 +286,10 @@ var rqpaRun = (() => {
         // The stored run goes: abandoned, finished, or one the game cannot
         // play on.
         async forget() {
+            if (keeper) {
+                mark(false);
+            }
+            waiting = null;
             change((store) => store.clear());
             db = null;
             lines.length = 0;
@@ -250,7 +323,9 @@ var rqpaRun = (() => {
                 return;
             }
             const address = await link();
-            const row = document.createElement('div');
+            // On the offer's line, after the offer of another game.
+            const row = status.lastChild;
+            row.appendChild(document.createTextNode(' \u00b7 '));
             const share = document.createElement('a');
             share.id = 'share-run';
             share.href = address;
@@ -271,7 +346,6 @@ var rqpaRun = (() => {
                     ));
                 row.appendChild(copy);
             }
-            status.insertBefore(row, status.lastChild);
             rqpaPicture.layout();
         },
     };
