@@ -50,7 +50,7 @@ void PageRunSink::append(std::string_view line)
     }
 }
 
-PageReplay::PageReplay(Device& page, PageRunSink& sink) : page_(page), sink_(sink) {}
+PageReplay::PageReplay(Device& page, PageRunSink& sink) : DeviceRelay(page), sink_(sink) {}
 
 void PageReplay::awaiting(Awaited what, int choices)
 {
@@ -60,13 +60,13 @@ void PageReplay::awaiting(Awaited what, int choices)
         console_->playOnWithFolderFiles();
         sink_.keep();
     }
-    page_.awaiting(what, choices);
+    device_.awaiting(what, choices);
 }
 
 std::optional<Key> PageReplay::pollKey()
 {
     for (;;) {
-        const std::optional<Key> key = page_.pollKey();
+        const std::optional<Key> key = device_.pollKey();
         if (!key || *key != kFasterKey) {
             return key;
         }
@@ -88,7 +88,7 @@ bool PageReplay::waitForInput(std::optional<Instant> deadline)
             webReplayShown(paused ? 1 : 0, kSpeeds[speed_]);
         }
     }
-    return page_.waitForInput(deadline);
+    return device_.waitForInput(deadline);
 }
 
 PageRun::PageRun() : page_([] { return std::make_unique<WebSpeaker>(); }), controls_(page_, sink_)

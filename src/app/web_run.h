@@ -8,6 +8,7 @@
 // neither writes the record nor touches the run in progress.
 
 #include "console/console.h"
+#include "console/device_relay.h"
 #include "console/devices/replay/replay_device.h"
 #include "console/devices/web/web_device.h"
 #include "console/run.h"
@@ -31,7 +32,7 @@ private:
 // The page's device under a replay: it hands a resumed run over to the
 // player at the wait where it stopped (the folder's files, the run kept
 // again), and for a shared run takes Faster and shows how the run plays.
-class PageReplay final : public Device {
+class PageReplay final : public DeviceRelay {
 public:
     PageReplay(Device& page, PageRunSink& sink);
     void resume() { resuming_ = true; }
@@ -39,23 +40,11 @@ public:
     void watch(ReplayDevice* replay) { replay_ = replay; }
     void playOn(Console& console) { console_ = &console; }
 
-    void transcript(std::string_view bytes) override { page_.transcript(bytes); }
-    void present(const Screen& screen, Moment moment) override { page_.present(screen, moment); }
     std::optional<Key> pollKey() override;
     bool waitForInput(std::optional<Instant> deadline) override;
     void awaiting(Awaited what, int choices) override;
-    std::optional<int> leaving() const override { return page_.leaving(); }
-    Instant now() override { return page_.now(); }
-    LocalTime localTime() override { return page_.localTime(); }
-    void play(std::span<const Note> notes) override { page_.play(notes); }
-    bool interactive() const override { return page_.interactive(); }
-    bool linesAsKeys() const override { return page_.linesAsKeys(); }
-    bool showsTyping() const override { return page_.showsTyping(); }
-    void status(std::string_view line) override { page_.status(line); }
-    void end(const Ending& ending) override { page_.end(ending); }
 
 private:
-    Device& page_;
     PageRunSink& sink_;
     ReplayDevice* replay_ = nullptr;
     Console* console_ = nullptr;

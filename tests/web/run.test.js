@@ -15,7 +15,6 @@ import { describe, it } from 'node:test';
 
 import {
     awaited,
-    decodePng,
     gamesForTheseTests,
     keyWait,
     lastRow,
@@ -28,17 +27,12 @@ import {
 
 const { withGame, served } = gamesForTheseTests();
 
-// The canvas's pixels as Chromium shows them.
+// The canvas's pixels, as the page drew them (the keys laid over the
+// picture's foot are no part of them).
 async function picture(page) {
-    const box = await (await page.$('#screen')).boundingBox();
-    const shot = decodePng(await page.screenshot({ type: 'png', clip: box }));
-    const pixels = [];
-    for (let y = 0; y < shot.height; ++y) {
-        for (let x = 0; x < shot.width; ++x) {
-            pixels.push(shot.rgb(x, y));
-        }
-    }
-    return { width: shot.width, height: shot.height, pixels };
+    // Once the page has drawn its newest frame (it draws at the display's).
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    return page.$eval('#screen', (canvas) => ({ width: canvas.width, height: canvas.height, png: canvas.toDataURL() }));
 }
 
 // The lines of the run kept in the browser's storage.
