@@ -332,6 +332,135 @@ TEST(RunTest, RandomRunsOfEveryLengthPlayBackToTheSameScreensWordsAndRecord)
     EXPECT_GT(cut, kRuns / 2);
 }
 
+// Under a replay that hands the game over (the page's resume): at the first
+// wait past the run's keys the folder's files are the game's again, and the
+// run is kept from there; the player then presses the original run's keys
+// that the cut left, at the waits they answered.
+class HandOver final : public DeviceRelay {
+public:
+    HandOver(TestDevice& device, const Run& original, std::size_t from)
+        : DeviceRelay(device), device_(device), original_(original), next_(from)
+    {
+    }
+    void watch(ReplayDevice& replay, Console& console)
+    {
+        replay_ = &replay;
+        console_ = &console;
+    }
+    void awaiting(Awaited what, int choices) override
+    {
+        if (!handed_ && replay_->outcome() == ReplayDevice::Outcome::HandedOver) {
+            handed_ = true;
+            console_->playOnWithFolderFiles();
+        }
+        device_.awaiting(what, choices);
+        if (handed_ && what != Awaited::Nothing && device_.keysLeft() == 0 && next_ < original_.keys.size()) {
+            // The keys of one answer: a key, or a line to its Enter.
+            for (bool line = what != Awaited::AnyKey; next_ < original_.keys.size();) {
+                const Key key = original_.keys[next_++].key;
+                device_.pressLater(key);
+                if (!line || key == Key::Enter) {
+                    break;
+                }
+            }
+        }
+    }
+    bool handed() const { return handed_; }
+
+private:
+    TestDevice& device_;
+    const Run& original_;
+    std::size_t next_;
+    ReplayDevice* replay_ = nullptr;
+    Console* console_ = nullptr;
+    bool handed_ = false;
+};
+
+// What the console writes of the run from the hand-over on (the lines
+// before it are the cut run's own), and its end.
+class KeptFromHandOver final : public RunSink {
+public:
+    explicit KeptFromHandOver(const HandOver& hand) : hand_(hand) {}
+    void append(std::string_view line) override
+    {
+        if (hand_.handed() || line.starts_with("end ")) {
+            text += line;
+        }
+    }
+    std::string text;
+
+private:
+    const HandOver& hand_;
+};
+
+TEST(RunTest, ARunHandedOverAtAWaitGoesOnAsItsOwnToTheSameEndAndRecord)
+{
+    // A run of keys (not lines) that ends at a defeat that earns the record.
+    Random master(0x2029'0428ull);
+    std::uint64_t seed = 0;
+    Recorded original;
+    for (int tries = 0; tries < 400; ++tries) {
+        seed = master();
+        if (seed % 3 == 0) {
+            continue;
+        }
+        original = recordRun(seed, 2000);
+        if (original.shown.status == 0 && original.record != kStartRecord && !original.inputEnded) {
+            break;
+        }
+    }
+    ASSERT_NE(original.record, std::string(kStartRecord));
+    const rqpa::Run whole = parsed(original.run);
+    ASSERT_GT(whole.keys.size(), 8U);
+    for (const std::size_t cut : {std::size_t{1}, whole.keys.size() / 3, whole.keys.size() / 2, whole.keys.size() - 1}) {
+        SCOPED_TRACE("cut after key " + std::to_string(cut) + " of " + std::to_string(whole.keys.size()));
+        const std::string text = cutAfterKey(original.run, cut);
+        const rqpa::Run part = parsed(text);
+        // The player goes on from the cut's last key, within an answer or
+        // at the next wait.
+        const std::size_t from = cut;
+        TempFolder folder;
+        folder.write(kScoreFileName, kStartRecord);
+        TestDevice device;
+        device.time.hour = static_cast<int>(seed % 24);
+        device.time.microsecond = static_cast<int>(seed % 999'983);
+        device.isInteractive = seed % 2 == 0;
+        HandOver hand(device, whole, from);
+        RunFiles files = part.files;
+        ReplayDevice::Options replayOptions;
+        replayOptions.pace = ReplayDevice::Pace::None;
+        replayOptions.handOver = true;
+        replayOptions.files = &files;
+        ReplayDevice replay(hand, part, replayOptions);
+        KeptFromHandOver after(hand);
+        ConsoleOptions options{folder.path(), nullptr};
+        options.recording = &after;
+        options.game = "test";
+        options.replayFiles = &files;
+        options.replayFileErrors = &part.fileErrors;
+        Console console(replay, std::move(options));
+        hand.watch(replay, console);
+        const int status = runToEnd([&] { runGame(console); });
+        ASSERT_TRUE(hand.handed());
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(device.transcriptText(), original.shown.transcript);
+        // Its own defeat wrote the record, once, in the folder.
+        EXPECT_EQ(folder.read(kScoreFileName), original.record);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{std::string(kScoreFileName)});
+        // What it kept from the hand-over on follows the cut run: the same
+        // keys at the same waits, and the record's bytes as first read, once
+        // (parseRun refuses a file's bytes twice).
+        const rqpa::Run kept = parsed(text + after.text);
+        ASSERT_EQ(kept.keys.size(), whole.keys.size());
+        for (std::size_t k = 0; k < whole.keys.size(); ++k) {
+            EXPECT_EQ(kept.keys[k].key, whole.keys[k].key) << k;
+            EXPECT_EQ(kept.keys[k].wait, whole.keys[k].wait) << k;
+        }
+        EXPECT_EQ(kept.endStatus, 0);
+        EXPECT_EQ(kept.files, whole.files);
+    }
+}
+
 TEST(RunTest, TheTextHoldsTheClockTheRecordAndEachKeyWithItsWait)
 {
     const Recorded original = recordRun(7, 8);

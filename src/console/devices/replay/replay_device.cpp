@@ -131,6 +131,13 @@ bool ReplayDevice::waitForInput(std::optional<Instant> deadline)
             until = std::min(until.value_or(Instant::max()), momentOf(run_.keys[nextKey_]));
         }
         if (!until) {
+            if (options_.handOver && open_ && nextKey_ == run_.keys.size()) {
+                // The keys ran out inside an answer: the person at the
+                // device types the rest of it.
+                handOver();
+                device_.awaiting(answering_, choices_);
+                return true;
+            }
             // Blocked for a key the run does not hold for this wait.
             stop(nextKey_ < run_.keys.size() ? Outcome::Astray : outOfKeys());
             return true;
@@ -166,6 +173,7 @@ void ReplayDevice::awaiting(Awaited what, int choices)
     }
     open_ = true;
     answering_ = what;
+    choices_ = choices;
     if (nextKey_ == run_.keys.size()) {
         if (options_.handOver) {
             handOver();

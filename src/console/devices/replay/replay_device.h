@@ -107,6 +107,7 @@ private:
     // Keys go to the console only at the wait they answered: the last one
     // it named is open, or the rest of a pause's line is taken.
     Awaited answering_ = Awaited::Nothing;
+    int choices_ = 0;
     bool open_ = false;
     bool draining_ = false;
     // The replay's clock: virtual without pacing; with it, `base_` at the
