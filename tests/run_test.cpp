@@ -183,16 +183,22 @@ struct Recorded {
     bool inputEnded = false;
 };
 
+// The device of the run of `seed`: its clock, how keys come, who plays.
+void dressFor(TestDevice& device, std::uint64_t seed)
+{
+    device.time.hour = static_cast<int>(seed % 24);
+    device.time.microsecond = static_cast<int>(seed % 999'983);
+    device.lineKeys = seed % 3 == 0;
+    device.isInteractive = seed % 2 == 0;
+}
+
 Recorded recordRun(std::uint64_t seed, long budget)
 {
     Random random(seed);
     TempFolder folder;
     folder.write(kScoreFileName, kStartRecord);
     TestDevice device;
-    device.time.hour = static_cast<int>(seed % 24);
-    device.time.microsecond = static_cast<int>(seed % 999'983);
-    device.lineKeys = seed % 3 == 0;
-    device.isInteractive = seed % 2 == 0;
+    dressFor(device, seed);
     TablePlayer player(device, random, budget);
     Recorded recorded;
     device.onPresent = [&](const Screen& screen, Moment moment) {
@@ -422,9 +428,7 @@ TEST(RunTest, ARunHandedOverAtAWaitGoesOnAsItsOwnToTheSameEndAndRecord)
         TempFolder folder;
         folder.write(kScoreFileName, kStartRecord);
         TestDevice device;
-        device.time.hour = static_cast<int>(seed % 24);
-        device.time.microsecond = static_cast<int>(seed % 999'983);
-        device.isInteractive = seed % 2 == 0;
+        dressFor(device, seed);
         HandOver hand(device, whole, from);
         RunFiles files = part.files;
         ReplayDevice::Options replayOptions;
