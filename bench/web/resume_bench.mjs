@@ -40,11 +40,11 @@ async function runOfKeys(browser, url) {
     let move = 100;
     for (;;) {
         const lines = await storedLines(page);
+        const row = lastRow(await screenRows(page));
         if (keysOf(lines) >= kKeys) {
             await context.close();
-            return lines;
+            return { lines, row };
         }
-        const row = lastRow(await screenRows(page));
         const kind = await page.$eval('#screen', (element) => element.dataset.awaiting);
         if (row === 'Which move?') {
             await page.keyboard.type(String(move));
@@ -91,11 +91,13 @@ async function firstFrame(browser, url, lines) {
     page.setDefaultTimeout(120000);
     await page.setViewport({ width: 1280, height: 960, deviceScaleFactor: 1 });
     if (lines) {
-        // The origin's storage, written from a page of it with none of the game.
+        // The origin's storage, written from a page of it with none of the
+        // game: the lines, and the mark that a run is in progress.
         await page.goto(url + 'bench-reference/');
         await page.evaluate(
             (kept) =>
                 new Promise((resolve, reject) => {
+                    localStorage.setItem('rqpa-run-in-progress', '1');
                     const open = indexedDB.open('rqpa-run', 1);
                     open.onupgradeneeded = () => open.result.createObjectStore('lines');
                     open.onsuccess = () => {
@@ -135,7 +137,7 @@ const server = await startServer(build);
 const chromium = await startBrowser();
 let status = 0;
 try {
-    const lines = await runOfKeys(chromium.browser, server.url);
+    const { lines, row: stoppedAt } = await runOfKeys(chromium.browser, server.url);
     const fresh = [];
     const resumed = [];
     let resumedRow = '';
@@ -144,6 +146,9 @@ try {
         const resume = await firstFrame(chromium.browser, server.url, lines);
         resumed.push(resume.time);
         resumedRow = resume.row;
+        if (resume.row !== stoppedAt) {
+            throw new Error(`the run resumed at "${resume.row}", not at its last wait, "${stoppedAt}"`);
+        }
     }
     const ratio = median(resumed) / median(fresh);
     console.log('navigation to the first frame drawn, ms (median, min to max of %d):', kRuns);
