@@ -89,13 +89,13 @@ echo
 # The frames the window shows, recorded once for the reference.
 "$build/window_flashing" --record "$work/frames" >/dev/null
 
-printf '%-16s | %-22s | %-24s | %-24s | %-22s | %s\n' window "rqpa fps" "rqpa CPU ms/s" "reference CPU ms/s" \
-    "rqpa longest gap ms" "ratio, renderer"
+printf '%-16s | %-22s | %-24s | %-24s | %-22s | %-22s | %s\n' window "rqpa fps" "rqpa CPU ms/s" "reference CPU ms/s" \
+    "rqpa longest gap ms" "reference longest ms" "ratio, renderer"
 for run in 1280x960 1920x1080 1000x750 1920x1080,opengl; do
     size=${run%,*}
     asked=
     [ "$run" = "$size" ] || asked=${run#*,}
-    fps=() ours=() theirs=() ratios=() gaps=()
+    fps=() ours=() theirs=() ratios=() gaps=() ref_gaps=()
     for _ in 1 2 3 4 5; do
         line=$(env ${asked:+SDL_RENDER_DRIVER=$asked} "$build/window_flashing" --size "$size")
         renderer=$(field renderer <<<"$line")
@@ -113,8 +113,10 @@ for run in 1280x960 1920x1080 1000x750 1920x1080,opengl; do
         theirs+=("$(awk -v c="$ref_cpu" -v s="$ref_seconds" 'BEGIN { print c / s }')")
         ratios+=("$(awk -v a="${ours[-1]}" -v b="${theirs[-1]}" 'BEGIN { print a / b }')")
         gaps+=("$(field longest_ms <<<"$line")")
+        ref_gaps+=("$(field longest_ms <<<"$reference")")
     done
     ratio=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }')
-    printf '%-16s | %-22s | %-24s | %-24s | %-22s | %s\n' "$run" "$(median_range "${fps[@]}")" \
-        "$(median_range "${ours[@]}")" "$(median_range "${theirs[@]}")" "$(median_range "${gaps[@]}")" "${ratio}x, $renderer"
+    printf '%-16s | %-22s | %-24s | %-24s | %-22s | %-22s | %s\n' "$run" "$(median_range "${fps[@]}")" \
+        "$(median_range "${ours[@]}")" "$(median_range "${theirs[@]}")" "$(median_range "${gaps[@]}")" \
+        "$(median_range "${ref_gaps[@]}")" "${ratio}x, $renderer"
 done

@@ -3,7 +3,8 @@
 // SDL_RENDER_DRIVER names, in a window of the same size, each frame the
 // whole picture uploaded to one texture and copied to the same area. It
 // prints what window_flashing prints:
-//   frames=N seconds=S cpu_ms=C renderer=NAME
+//   frames=N seconds=S cpu_ms=C renderer=NAME longest_ms=L
+// where L is the longest time between the starts of two frames.
 //
 //   window_reference FILE WIDTH HEIGHT X Y W H
 //
@@ -19,7 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -99,7 +102,14 @@ int main(int argc, char** argv)
     const double cpuBefore = cpuSeconds();
     const auto started = std::chrono::steady_clock::now();
     auto next = started;
+    auto longest = std::chrono::steady_clock::duration::zero();
+    std::optional<std::chrono::steady_clock::time_point> last;
     for (const Frame& frame : frames) {
+        const auto at = std::chrono::steady_clock::now();
+        if (last) {
+            longest = std::max(longest, at - *last);
+        }
+        last = at;
         if (texture == nullptr || frame.width != textureWidth || frame.height != textureHeight) {
             SDL_DestroyTexture(texture);
             texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
@@ -128,7 +138,8 @@ int main(int argc, char** argv)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double cpu = cpuSeconds() - cpuBefore;
-    std::printf("frames=%zu seconds=%.4f cpu_ms=%.2f renderer=%s\n", frames.size(), seconds, cpu * 1000, info.name);
+    std::printf("frames=%zu seconds=%.4f cpu_ms=%.2f renderer=%s longest_ms=%.1f\n", frames.size(), seconds, cpu * 1000,
+                info.name, std::chrono::duration<double, std::milli>(longest).count());
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -44,10 +44,9 @@ WindowDevice::WindowDevice(const SpeakerOpener& openSpeaker, bool squarePixels, 
     }
     SDL_SetWindowMinimumSize(window_.get(), kDisplayWidth / 2, kDisplayHeight / 2);
     renderer_ = std::make_unique<WindowRenderer>(window_.get(), squarePixels, tellOnStandardError);
-    // The start-up screen until the console shows its own. It is not the
-    // console's screen, so its picture is not kept as that one's.
-    show(Screen{});
-    picture_.forget();
+    // Black at once, as the start-up screen is, until the console shows its
+    // own screen; nothing of a picture is made for it.
+    redraw();
     if (!startNote.empty() && outputUnseen()) {
         // A signal while the box stands ends the program as it would any
         // other: nothing of the game has begun.
