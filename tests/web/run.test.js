@@ -57,7 +57,8 @@ async function reload(page) {
 
 // The waits of one run at the keyboard: the 4-colour presentation, Ann, 10
 // hit points, then moves that are always blocked, to the defeat. `at(wait)`
-// runs at each wait, with what it is: `{ number, row, moves }`.
+// runs at each wait, with what it is: `{ number, row, moves, kind }`, and
+// says whether it answered a question itself.
 async function playRun(page, at = async () => {}) {
     const answers = ['n', 'Ann', '10', 'y'];
     let move = 100;
@@ -70,7 +71,11 @@ async function playRun(page, at = async () => {}) {
             break;
         }
         const row = lastRow(await screenRows(page));
-        await at({ number, row, moves, kind: await awaited(page) });
+        if (await at({ number, row, moves, kind: await awaited(page) })) {
+            // The step answered the question itself.
+            answers.shift();
+            continue;
+        }
         if (row === 'Which move?') {
             bout = await screenRows(page);
             await page.keyboard.type(String(move));
@@ -142,6 +147,29 @@ describe('the run in progress', () => {
             });
         });
     }
+
+    it('reloaded while an answer is typed gives back the same picture, and the rest of it goes on', async () => {
+        const expected = await runWithoutReload();
+        await withGame(async (page) => {
+            let reloaded = false;
+            const end = await playRun(page, async (wait) => {
+                if (reloaded || wait.row !== "What is your wrestler's name?") {
+                    return false;
+                }
+                reloaded = true;
+                await page.keyboard.type('An');
+                await page.waitForFunction(() => window.rqpaPage.screenText().includes("name? An\n"));
+                const before = await picture(page);
+                await reload(page);
+                assert.deepEqual(await picture(page), before);
+                await page.keyboard.type('n');
+                await page.keyboard.press('Enter');
+                return true;
+            });
+            assert.ok(reloaded);
+            assert.deepEqual(endOf(end), endOf(expected));
+        });
+    });
 
     it('reloaded offline at a move goes on as it was', async () => {
         const expected = await runWithoutReload();
