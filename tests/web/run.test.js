@@ -295,6 +295,31 @@ describe('a shared run', () => {
     });
 });
 
+describe('a link that holds no run', () => {
+    const kLinks = [
+        ['of bad letters', '#run=not*base64'],
+        ['of no zlib stream', '#run=' + Buffer.from('plain words').toString('base64url')],
+        ['of no run', '#run=' + zlib.deflateSync(Buffer.from('hello\n')).toString('base64url')],
+        ['past the largest run', '#run=' + zlib.deflateSync(Buffer.alloc(65 << 20, 32)).toString('base64url')],
+    ];
+    for (const [what, fragment] of kLinks) {
+        it(`is refused in a line when ${what}, and plays and keeps nothing`, () =>
+            withGame(async (page) => {
+                const kept = await storedRun(page);
+                const watching = await page.browserContext().newPage();
+                const problems = [];
+                watching.on('pageerror', (error) => problems.push(error.message));
+                await watching.goto(served().url + fragment);
+                await watching.waitForFunction(() =>
+                    document.getElementById('status').textContent.startsWith('The link holds no run the game can play'));
+                assert.equal(await watching.evaluate(() => window.rqpaPage.screenText()), '');
+                assert.deepEqual(problems, []);
+                assert.ok(kept.length > 0);
+                assert.deepEqual(await storedRun(page), kept);
+            }));
+    }
+});
+
 async function watchLink(page, expected) {
             await page.waitForSelector('#replay-pause');
             await page.click('#replay-pause');

@@ -109,12 +109,31 @@ var rqpaRun = (() => {
         return new Uint8Array(await response.arrayBuffer());
     }
 
+    // The largest run a link may hold, as the game reads one (console/run.h's
+    // kMostRunBytes): a link that would inflate past it is no run.
+    const kMostRunBytes = 64 << 20;
+
     // The run's text in a link's fragment; '' where it holds none.
     async function unpack(fragment) {
         try {
             const payload = fragment.slice(kLinkMark.length).split(/[&#]/)[0];
-            const bytes = await through(new DecompressionStream('deflate'), unbase64url(payload));
-            return new TextDecoder().decode(bytes);
+            const inflated = new Blob([unbase64url(payload)]).stream().pipeThrough(new DecompressionStream('deflate'));
+            const reader = inflated.getReader();
+            const parts = [];
+            let size = 0;
+            for (;;) {
+                const { done, value } = await reader.read();
+                if (done) {
+                    break;
+                }
+                size += value.length;
+                if (size > kMostRunBytes) {
+                    reader.cancel();
+                    return '';
+                }
+                parts.push(value);
+            }
+            return new TextDecoder().decode(await new Blob(parts).arrayBuffer());
         } catch {
             return '';
         }
