@@ -20,13 +20,15 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages: to build and play, and the extra ones the tests use.
 PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev libncurses-dev zlib1g-dev console-setup-linux
 # The web page: Emscripten builds it (its tools run on Node.js); the tests
-# drive Debian's Chromium with puppeteer-core from npm. A Node.js from outside
+# drive Debian's Chromium and Firefox ESR with puppeteer-core from npm, and
+# WebKitGTK with its WebDriver and Selenium, under Xvfb. A Node.js from outside
 # Debian brings its own npm, which Debian's npm would replace, so npm is asked
 # for only where there is none.
 # The page's icons are drawn by the game's icon tool, built for this machine
 # with the game's own build, which needs SDL2 and pkg-config.
 WEB_PACKAGES := cmake g++ make zlib1g-dev console-setup-linux emscripten nodejs python3 pkg-config libsdl2-dev
-WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium $(if $(shell command -v npm 2>/dev/null),,npm)
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium firefox-esr webkit2gtk-driver python3-selenium xvfb \
+                     $(if $(shell command -v npm 2>/dev/null),,npm)
 TEST_PACKAGES := $(PLAY_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux screen xvfb xdotool openbox imagemagick tesseract-ocr x11-utils \
                  x11-apps python3 man-db desktop-file-utils shellcheck dpkg-dev file lintian clang libclang-rt-14-dev asciinema \
                  $(WEB_TEST_PACKAGES)

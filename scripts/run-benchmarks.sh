@@ -113,4 +113,8 @@ node "$root/bench/web/page_bench.mjs" "$web_build" || failed+=(page_bench.mjs)
 echo
 echo "== the page's resume (bench/web/resume_bench.mjs)"
 node "$root/bench/web/resume_bench.mjs" "$web_build" || failed+=(resume_bench.mjs)
+
+echo
+echo "== the web page as Lighthouse judges it, served compressed (bench/web/lighthouse_bench.mjs)"
+node "$root/bench/web/lighthouse_bench.mjs" "$web_build" || failed+=(lighthouse_bench.mjs)
 verdict

@@ -7,6 +7,8 @@
 var rqpaKeys = (() => {
     // Keys the page holds until the game asks; a flood beyond is dropped.
     const kMaxKeys = 4096;
+    // How long a wait that has run its time waits for the display's frame.
+    const kNoFrameAfter = 100;
 
     const keys = [];
     let wake = null;
@@ -54,20 +56,30 @@ var rqpaKeys = (() => {
         },
 
         // Until a key comes (`forKey`) or `milliseconds` pass (never, when
-        // negative).
+        // negative). A wait that runs its time ends at the display's next
+        // frame: the game's paced frames then come one a display frame, in
+        // step with it. A page out of sight has no frames; a timer ends
+        // the wait there.
         wait(milliseconds, forKey) {
             return new Promise((resolve) => {
                 let timer = null;
+                let frame = null;
                 wake = () => {
                     if (timer !== null) {
                         clearTimeout(timer);
+                    }
+                    if (frame !== null) {
+                        cancelAnimationFrame(frame);
                     }
                     wake = null;
                     delete marked.dataset.waiting;
                     resolve();
                 };
                 if (milliseconds >= 0) {
-                    timer = setTimeout(wake, milliseconds);
+                    timer = setTimeout(() => {
+                        frame = requestAnimationFrame(wake);
+                        timer = setTimeout(wake, kNoFrameAfter);
+                    }, milliseconds);
                 }
                 if (forKey) {
                     marked.dataset.waiting = 'key';
