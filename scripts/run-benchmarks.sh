@@ -115,6 +115,10 @@ echo "== the page's resume (bench/web/resume_bench.mjs)"
 node "$root/bench/web/resume_bench.mjs" "$web_build" || failed+=(resume_bench.mjs)
 
 echo
+echo "== the web page's display frames while the lines flash (bench/web/display_frames_bench.mjs)"
+node "$root/bench/web/display_frames_bench.mjs" "$web_build" || failed+=(display_frames_bench.mjs)
+
+echo
 echo "== the web page as Lighthouse judges it, served compressed (bench/web/lighthouse_bench.mjs)"
 node "$root/bench/web/lighthouse_bench.mjs" "$web_build" || failed+=(lighthouse_bench.mjs)
 verdict
