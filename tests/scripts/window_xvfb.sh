@@ -15,7 +15,8 @@
 # bars, and back as it was, with no window manager and then under openbox.
 # Last, started by the launcher on its first run with the standard output
 # going nowhere a person reads (as the desktop menu starts it), the window
-# tells the player where the record lives, in words read back by OCR.
+# tells the player where the record lives, and after a defeat that the
+# record holds the run, in words read back by OCR.
 #
 #   window_xvfb.sh BUILD_DIR SOURCE_DIR
 #
@@ -910,15 +911,16 @@ find_box() {
 # player's folder or the time is up (its words are drawn after it shows).
 # OCR takes a q for an a now and then: each screenshot is read enlarged in a
 # few ways, and one reading in full is enough.
-read_box() { # NAME
-    local way
+read_box() { # NAME [WORDS]: WORDS, lower case without spaces, a glob
+    local way words=${2:-"*yourscorerecordis*/data/rqpa/highscor.rqp*starterrecord*"}
     for _ in $(seq 10); do
         timeout 20 import -window "$box" "$shots/$1.png"
         for way in "-scale 300%" "-resize 400%" "-resize 300% -threshold 50%" "-resize 500% -level 20%,80%"; do
             # shellcheck disable=SC2086 # the words of the way
             convert "$shots/$1.png" -colorspace gray -negate $way "$work/box-large.png"
             read_words=$(tesseract "$work/box-large.png" - 2>/dev/null | tr -d ' \n' | tr '[:upper:]' '[:lower:]')
-            [[ $read_words == *"yourscorerecordis"*"/data/rqpa/highscor.rqp"*"starterrecord"* ]] && return 0
+            # shellcheck disable=SC2053 # WORDS is a glob
+            [[ $read_words == $words ]] && return 0
         done
         sleep 0.2
     done
@@ -963,6 +965,44 @@ else
 fi
 kill -TERM "$game_pid"
 wait_for_end
+
+# A defeat from the menu: once the record holds the run, the window says so
+# in a box over the last screen, and ends when the player closes it.
+menu_run menu-defeat
+wid=$(timeout 20 xdotool search --sync --classname '^rqpa-window$' | head -n1)
+[ -z "$wid" ] || measure_window
+if [ -n "$wid" ] && wait_for_cell_colour menu-defeat-question 1 1 8 16 640 400 AAAAAA 10; then
+    # The answers, taken ahead while the title plays, then moves 16 and 15
+    # in turn until the box shows.
+    for answer in y Ann 10 y; do
+        type_line "$answer"
+    done
+    for ((turn = 0; turn < 600; turn++)); do
+        box_now && break
+        kill -0 "$game_pid" 2>/dev/null || break
+        type_line $((turn % 2 == 0 ? 16 : 15))
+        sleep 0.2
+    done
+    if box_now && read_box menu-defeat-box "*winner:*thescorerecordnowholdsyourrun*"; then
+        pass "after the defeat from the menu the box says the record holds the run: $read_words"
+        xdotool windowfocus --sync "$box" 2>/dev/null
+        xdotool key Return
+        wait_for_end
+        if [ "$status" = 0 ] && head -n 1 "$work/data/rqpa/highscor.rqp" | grep -q '^Ann'; then
+            pass "closing the box ends the game with status 0, the record holding the run"
+        else
+            fail "after the box the game ended with status $status; the record begins $(head -n 1 "$work/data/rqpa/highscor.rqp")"
+        fi
+    else
+        fail "no box after the defeat from the menu, or it reads '${read_words:-nothing}' ($shots/menu-defeat-box.png)"
+    fi
+else
+    fail "no question on the defeat's run from the menu"
+fi
+if [ -n "$game_pid" ]; then
+    kill -TERM "$game_pid"
+    wait_for_end
+fi
 
 # === Run 9: Alt+Enter under a window manager, to the full screen and back ===
 # The window manager carries out the full-screen request: the window covers
