@@ -909,10 +909,11 @@ find_box() {
 }
 # Reads the box's words by OCR until they tell of the record in the
 # player's folder or the time is up (its words are drawn after it shows).
-# OCR takes a q for an a now and then: each screenshot is read enlarged in a
-# few ways, and one reading in full is enough.
+# OCR takes a q for an a or "aq" now and then: each screenshot is read
+# enlarged in a few ways, one reading is enough, and the words of the
+# record's name may have their q misread.
 read_box() { # NAME [WORDS]: WORDS, lower case without spaces, a glob
-    local way words=${2:-"*yourscorerecordis*/data/rqpa/highscor.rqp*starterrecord*"}
+    local way words=${2:-"*yourscorerecordis*/data/r*pa/highscor.r*p*starterrecord*"}
     for _ in $(seq 10); do
         timeout 20 import -window "$box" "$shots/$1.png"
         for way in "-scale 300%" "-resize 400%" "-resize 300% -threshold 50%" "-resize 500% -level 20%,80%"; do
