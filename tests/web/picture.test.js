@@ -46,8 +46,9 @@ function largestOfShape(outputWidth, outputHeight, width, height) {
 // Where a picture goes on a page, in the display's pixels. By default the
 // largest 4:3 area, centred. With square pixels, the picture as on a
 // 640-pixel-wide screen (200-row pictures doubled in height) at the largest
-// whole factor of 640x480 that fits, centred; below 640x480, the largest
-// area of its shape.
+// whole factor of 640x480 that fits, centred; below 640x480, or where that
+// factor fills less than two thirds of the width the shape could take, the
+// largest area of its shape.
 //
 // On a touch screen the keys on the page take their room, and the picture
 // is where the eye is: in portrait at the top, the keys below it; in
@@ -67,9 +68,11 @@ function expectedArea(page, picture, squarePixels) {
     } else {
         const shown = picture.height <= 240 ? 2 * picture.height : picture.height;
         const factor = Math.min(Math.floor(width / 640), Math.floor(height / 480));
-        area = factor >= 1
-            ? { width: 640 * factor, height: shown * factor }
-            : largestOfShape(width, height, 640, shown);
+        const shape = largestOfShape(width, height, 640, shown);
+        // Where the whole factor fills less than two thirds of the shape's
+        // width (a phone), the shape's largest area.
+        area = factor >= 1 && 3 * 640 * factor >= 2 * shape.width ? { width: 640 * factor, height: shown * factor }
+            : shape;
     }
     return {
         ...area,

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -287,6 +288,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* rqpa_web_picture_area(int pictureWidt
 {
     static rqpa::PictureLayout place;
     place = rqpa::pictureLayout(width, height, pictureWidth, pictureHeight, squarePixels != 0);
+    if (squarePixels != 0) {
+        // A phone's display holds 640 pixels once across, and a whole
+        // factor there leaves the picture a third of the screen: where it
+        // fills less than two thirds of what its shape could (640 wide,
+        // 200-row pictures doubled in height), it takes the largest area of
+        // that shape, its pixels still square.
+        const long long shapeHeight = pictureHeight <= rqpa::kDisplayHeight / 2 ? 2 * pictureHeight : pictureHeight;
+        const long long across = rqpa::kDisplayWidth;
+        const bool widthBound = width * shapeHeight <= height * across;
+        const long long shapeWidth = widthBound ? width : height * across / shapeHeight;
+        if (3LL * place.width < 2LL * shapeWidth) {
+            const int shownWidth = static_cast<int>(shapeWidth);
+            const int shownHeight = widthBound ? static_cast<int>(width * shapeHeight / across) : height;
+            place.width = shownWidth;
+            place.height = shownHeight;
+            place.x = (width - shownWidth) / 2;
+            place.y = (height - shownHeight) / 2;
+            place.scaleX = std::max(1, (shownWidth + pictureWidth - 1) / pictureWidth);
+            place.scaleY = std::max(1, (shownHeight + pictureHeight - 1) / pictureHeight);
+        }
+    }
     static_assert(sizeof(rqpa::PictureLayout) == 6 * sizeof(int));
     return &place.x;
 }
