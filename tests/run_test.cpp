@@ -372,6 +372,8 @@ public:
         }
     }
     bool handed() const { return handed_; }
+    // The run's last key is taken: what comes now is the player's game.
+    void pastLastKey() { console_->playOnWithFolderFiles(); }
 
 private:
     TestDevice& device_;
@@ -418,7 +420,8 @@ TEST(RunTest, ARunHandedOverAtAWaitGoesOnAsItsOwnToTheSameEndAndRecord)
     ASSERT_NE(original.record, std::string(kStartRecord));
     const rqpa::Run whole = parsed(original.run);
     ASSERT_GT(whole.keys.size(), 8U);
-    for (const std::size_t cut : {std::size_t{1}, whole.keys.size() / 3, whole.keys.size() / 2, whole.keys.size() - 1}) {
+    for (const std::size_t cut :
+         {std::size_t{1}, whole.keys.size() / 3, whole.keys.size() / 2, whole.keys.size() - 1, whole.keys.size()}) {
         SCOPED_TRACE("cut after key " + std::to_string(cut) + " of " + std::to_string(whole.keys.size()));
         const std::string text = cutAfterKey(original.run, cut);
         const rqpa::Run part = parsed(text);
@@ -435,6 +438,7 @@ TEST(RunTest, ARunHandedOverAtAWaitGoesOnAsItsOwnToTheSameEndAndRecord)
         replayOptions.pace = ReplayDevice::Pace::None;
         replayOptions.handOver = true;
         replayOptions.files = &files;
+        replayOptions.pastLastKey = [&hand] { hand.pastLastKey(); };
         ReplayDevice replay(hand, part, replayOptions);
         KeptFromHandOver after(hand);
         ConsoleOptions options{folder.path(), nullptr};
@@ -445,7 +449,9 @@ TEST(RunTest, ARunHandedOverAtAWaitGoesOnAsItsOwnToTheSameEndAndRecord)
         Console console(replay, std::move(options));
         hand.watch(replay, console);
         const int status = runToEnd([&] { runGame(console); });
-        ASSERT_TRUE(hand.handed());
+        // Cut after the last key (a reload at the defeat's celebration), no
+        // wait comes again: the defeat is played on all the same.
+        ASSERT_TRUE(hand.handed() || cut == whole.keys.size());
         EXPECT_EQ(status, 0);
         EXPECT_EQ(device.transcriptText(), original.shown.transcript);
         // Its own defeat wrote the record, once, in the folder.

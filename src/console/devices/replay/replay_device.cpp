@@ -80,7 +80,11 @@ std::optional<Key> ReplayDevice::pollKey()
     if (!keyDue()) {
         return std::nullopt;
     }
-    return run_.keys[nextKey_++].key;
+    const Key key = run_.keys[nextKey_++].key;
+    if (options_.handOver && nextKey_ == run_.keys.size() && options_.pastLastKey) {
+        options_.pastLastKey();
+    }
+    return key;
 }
 
 void ReplayDevice::takeDeviceKeys()
@@ -246,6 +250,11 @@ LocalTime ReplayDevice::localTime()
     }
     if (nextReading_ < run_.readings.size()) {
         return run_.readings[nextReading_++].time;
+    }
+    if (options_.handOver && nextKey_ == run_.keys.size()) {
+        // Past the run's last key (a defeat's date): the player's clock.
+        handOver();
+        return device_.localTime();
     }
     // The run was cut short before the game read its clock again.
     stop(Outcome::CutShort);

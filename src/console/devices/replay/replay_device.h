@@ -21,6 +21,7 @@
 #include "console/device.h"
 #include "console/run.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,11 @@ public:
         // and nothing is shown or sounded before it: the screen of that wait
         // is the first presented.
         bool handOver = false;
+        // Called once in a hand-over, when the console has taken the run's
+        // last key: from there on the game plays what the run never reached,
+        // a defeat's record included, before any wait may come (the page's
+        // console then goes on with the folder's files).
+        std::function<void()> pastLastKey;
         // The files the console plays the run with, to say at the end what
         // the run earned; none: nothing is said of the record.
         const RunFiles* files = nullptr;
