@@ -192,29 +192,32 @@ describe('where the picture and the keys go', () => {
 });
 
 describe('the picture and the system keyboard', () => {
-    it('keeps the picture and the answer field in what stays visible when the keyboard opens', () =>
-        withGame(async (page) => {
-            await tapKey(page, 'Y');
-            await keysFor(page, 'text');
-            await tapTyping(page);
-            const full = await page.$eval('#screen', (element) => element.getBoundingClientRect().height);
-            // The keyboard takes the lower part: the visual viewport shrinks,
-            // the layout viewport stays.
-            const visible = 400;
-            await page.evaluate((height) => {
-                Object.defineProperty(window.visualViewport, 'height', { configurable: true, get: () => height });
-                window.visualViewport.dispatchEvent(new Event('resize'));
-            }, visible);
-            await page.waitForFunction(
-                (height) => document.getElementById('typing').getBoundingClientRect().bottom <= height, {}, visible);
-            const shown = await page.evaluate(() => {
-                const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-                return { picture: box('screen'), typing: box('typing') };
-            });
-            assert.ok(shown.picture.top >= 0 && shown.picture.height > full * 0.75, JSON.stringify(shown));
-            assert.ok(shown.picture.bottom <= shown.typing.top, JSON.stringify(shown));
-            assert.ok(shown.typing.height >= 48, JSON.stringify(shown));
-        }, kPhone));
+    // The phones with the keyboard up: what stays visible of their height.
+    for (const [viewport, visible] of [[kPhone, 400], [{ ...kPhone, width: 360, height: 640 }, 330]]) {
+        it(`keeps the picture and the answer field in the ${visible} pixels left visible on a ${viewport.width}x${
+            viewport.height} phone`, () =>
+            withGame(async (page) => {
+                await tapKey(page, 'Y');
+                await keysFor(page, 'text');
+                await tapTyping(page);
+                const full = await page.$eval('#screen', (element) => element.getBoundingClientRect().height);
+                // The keyboard takes the lower part: the visual viewport shrinks,
+                // the layout viewport stays.
+                await page.evaluate((height) => {
+                    Object.defineProperty(window.visualViewport, 'height', { configurable: true, get: () => height });
+                    window.visualViewport.dispatchEvent(new Event('resize'));
+                }, visible);
+                await page.waitForFunction(
+                    (height) => document.getElementById('typing').getBoundingClientRect().bottom <= height, {}, visible);
+                const shown = await page.evaluate(() => {
+                    const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+                    return { picture: box('screen'), typing: box('typing') };
+                });
+                assert.ok(shown.picture.top >= 0 && shown.picture.height > full * 0.75, JSON.stringify(shown));
+                assert.ok(shown.picture.bottom <= shown.typing.top, JSON.stringify(shown));
+                assert.ok(shown.typing.height >= 48, JSON.stringify(shown));
+            }, viewport));
+    }
 });
 
 // The switch's state as the accessibility tree gives it.

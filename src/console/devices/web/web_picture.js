@@ -52,7 +52,10 @@ var rqpaPicture = (() => {
         const pageHeight = stage.clientHeight;
         const keys = stage.dataset.keys !== undefined;
         const typing = stage.dataset.typing !== undefined;
-        const arrangement = !keys ? 'alone' : pageWidth <= pageHeight ? 'below' : 'beside';
+        // The page's shape is the layout viewport's: the system keyboard
+        // takes part of its height away, not its orientation.
+        const portrait = pageWidth <= Math.max(pageHeight, window.innerHeight);
+        const arrangement = !keys ? 'alone' : portrait ? 'below' : 'beside';
         let areaWidth = pageWidth;
         let areaHeight = pageHeight;
         if (arrangement === 'below') {
