@@ -373,7 +373,7 @@ public:
     }
     bool handed() const { return handed_; }
     // The run's last key is taken: what comes now is the player's game.
-    void pastLastKey() { console_->playOnWithFolderFiles(); }
+    void pastLastKey() { console_->playOnWithFolderFilesFromTheNextUpdate(); }
 
 private:
     TestDevice& device_;
@@ -438,7 +438,8 @@ TEST(RunTest, ARunHandedOverAtAWaitGoesOnAsItsOwnToTheSameEndAndRecord)
         replayOptions.pace = ReplayDevice::Pace::None;
         replayOptions.handOver = true;
         replayOptions.files = &files;
-        replayOptions.pastLastKey = [&hand] { hand.pastLastKey(); };
+        replayOptions.pastLastKey = [](void* of) { static_cast<HandOver*>(of)->pastLastKey(); };
+        replayOptions.pastLastKeyOf = &hand;
         ReplayDevice replay(hand, part, replayOptions);
         KeptFromHandOver after(hand);
         ConsoleOptions options{folder.path(), nullptr};

@@ -29,6 +29,7 @@ EM_JS(void, webRunText, (char* into, int size), { stringToUTF8(rqpaRun.text(), i
 EM_JS(void, webRunAppend, (const char* line, int length), { rqpaRun.append(UTF8ToString(line, length)); });
 EM_JS(void, webRunForget, (), { rqpaRun.forget(); });
 EM_JS(void, webRunRefused, (const char* why), { rqpaRun.refused(UTF8ToString(why)); });
+EM_ASYNC_JS(void, webRunAwaitRecord, (), { await rqpaPage.awaitRecord(); });
 EM_JS(void, webReplayShown, (int paused, double speed), { rqpaRun.replaying(paused !== 0, speed); });
 
 std::string chosenText()
@@ -47,6 +48,8 @@ void PageRunSink::append(std::string_view line)
     // run: a finished run is forgotten.
     if (keeping_ || line.starts_with("end ")) {
         webRunAppend(line.data(), static_cast<int>(line.size()));
+    } else if (pastLastKey_ && line.starts_with("key ")) {
+        keeping_ = true;
     }
 }
 
@@ -61,6 +64,16 @@ void PageReplay::awaiting(Awaited what, int choices)
         sink_.keep();
     }
     device_.awaiting(what, choices);
+}
+
+void PageReplay::pastLastKey(void* of)
+{
+    // A defeat may come before any wait, and its record is the folder's:
+    // the stored record is open before the game holds it.
+    auto& replay = *static_cast<PageReplay*>(of);
+    webRunAwaitRecord();
+    replay.console_->playOnWithFolderFilesFromTheNextUpdate();
+    replay.sink_.keepPastTheLastKey();
 }
 
 std::optional<Key> PageReplay::pollKey()
@@ -125,6 +138,8 @@ PageRun::PageRun() : page_([] { return std::make_unique<WebSpeaker>(); }), contr
     if (chosen == kRunInProgress) {
         options.pace = ReplayDevice::Pace::None;
         options.handOver = true;
+        options.pastLastKey = &PageReplay::pastLastKey;
+        options.pastLastKeyOf = &controls_;
         controls_.resume();
     }
     replay_.emplace(controls_, *run_, options);

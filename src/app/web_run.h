@@ -23,10 +23,13 @@ namespace rqpa {
 class PageRunSink final : public RunSink {
 public:
     void keep() { keeping_ = true; }
+    // Kept from the line after the run's last key, which the page holds.
+    void keepPastTheLastKey() { pastLastKey_ = true; }
     void append(std::string_view line) override;
 
 private:
     bool keeping_ = false;
+    bool pastLastKey_ = false;
 };
 
 // The page's device under a replay: it hands a resumed run over to the
@@ -39,6 +42,8 @@ public:
     bool resuming() const { return resuming_; }
     void watch(ReplayDevice* replay) { replay_ = replay; }
     void playOn(Console& console) { console_ = &console; }
+    // The run's last key is taken (ReplayDevice::Options::pastLastKey).
+    static void pastLastKey(void* of);
 
     std::optional<Key> pollKey() override;
     bool waitForInput(std::optional<Instant> deadline) override;

@@ -181,6 +181,10 @@ public:
     // the folder's files from here, as the run's own: its record is read and
     // written as any game's. Called at a wait, with no file open or held.
     void playOnWithFolderFiles();
+    // The same past a resumed run's last key, where no wait may come before
+    // the record: reads go on with the run's files, and the folder's come at
+    // the next hold or write of a file (a defeat's record).
+    void playOnWithFolderFilesFromTheNextUpdate() { folderFilesAhead_ = replayFiles_ != nullptr; }
 
     // --- the end ---
     // Gives back the start-up mode (clearing) when another is set, hands the
@@ -256,6 +260,7 @@ private:
     bool ending_ = false;
     RunSink* run_ = nullptr;
     RunFiles* replayFiles_ = nullptr;
+    bool folderFilesAhead_ = false; // the folder's files come at the next update
     const RunFiles* replayFileErrors_ = nullptr;
     RunFiles keptFiles_; // the names of the files the run holds
     Instant startedAt_{};

@@ -92,6 +92,9 @@ void Console::openForOutput(std::string_view name)
     if (file_) {
         fatal(ConsoleError::FileAlreadyOpen);
     }
+    if (folderFilesAhead_ && !held_) {
+        playOnWithFolderFiles();
+    }
     auto open = std::make_unique<OpenFile>();
     open->kind = OpenFile::Kind::Output;
     if (replayFiles_ != nullptr) {
@@ -173,6 +176,9 @@ Console::FileHold Console::holdFile(std::string_view name)
 {
     if (held_) {
         fatal(ConsoleError::FileAlreadyOpen);
+    }
+    if (folderFilesAhead_ && !file_) {
+        playOnWithFolderFiles();
     }
     if (replayFiles_ != nullptr) {
         // A replay's files are its own: no other game comes between.

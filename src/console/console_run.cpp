@@ -57,6 +57,7 @@ void Console::unreadFile(std::string_view name, ConsoleError error)
 
 void Console::playOnWithFolderFiles()
 {
+    folderFilesAhead_ = false;
     if (replayFiles_ == nullptr) {
         return;
     }

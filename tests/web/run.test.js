@@ -50,6 +50,26 @@ function storedRun(page) {
     );
 }
 
+// The stored record's bytes, read under the page's Web Lock of the record
+// (web_record.js), so that no game's update of it is half seen.
+function lockedRecord(page) {
+    return page.evaluate(() =>
+        navigator.locks.request(
+            'rqpa-record',
+            () =>
+                new Promise((resolve, reject) => {
+                    const open = indexedDB.open('/record');
+                    open.onerror = () => reject(new Error('no record database'));
+                    open.onsuccess = () => {
+                        const read = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get('/record/highscor.rqp');
+                        read.onerror = () => reject(new Error('no stored record'));
+                        read.onsuccess = () => resolve(read.result ? Array.from(read.result.contents) : null);
+                    };
+                }),
+        ),
+    );
+}
+
 async function reload(page) {
     await Promise.all([page.waitForNavigation(), page.reload()]);
     await keyWait(page);
@@ -58,12 +78,14 @@ async function reload(page) {
 // The waits of one run at the keyboard: the 4-colour presentation, Ann, 10
 // hit points, then moves that are always blocked, to the defeat. `at(wait)`
 // runs at each wait, with what it is: `{ number, row, moves, kind }`, and
-// says whether it answered a question itself.
-async function playRun(page, at = async () => {}) {
+// says whether it answered a question itself; `answered(wait)` runs once
+// the keys of a wait it left to the run are sent.
+async function playRun(page, at = async () => {}, answered = async () => {}) {
     const answers = ['n', 'Ann', '10', 'y'];
     let move = 100;
     let moves = 0;
     let bout = [];
+    let waits = 0;
     for (let number = 0; ; ++number) {
         assert.ok(number < 2000, 'the run did not end');
         await Promise.race([keyWait(page), page.waitForSelector('#play-again')]);
@@ -88,9 +110,12 @@ async function playRun(page, at = async () => {}) {
         } else {
             await page.keyboard.type(' ');
         }
+        await answered({ number, row, moves });
+        waits = number + 1;
     }
     await page.waitForSelector('#share-run');
     return {
+        waits,
         lines: await page.$$eval('#status > div', (rows) => rows.map((row) => row.textContent)),
         screen: await screenRows(page),
         record: await storedRecord(page),
@@ -147,6 +172,44 @@ describe('the run in progress', () => {
             });
         });
     }
+
+    it('reloaded in the celebration of its defeat, its last key kept, writes the record once', async () => {
+        const expected = await runWithoutReload();
+        const run = zlib.inflateSync(Buffer.from(expected.link.split('#run=')[1], 'base64url')).toString('latin1');
+        const keys = run.split('\n').filter((line) => line.startsWith('key ')).length;
+        await withGame(async (page) => {
+            const starter = await lockedRecord(page);
+            assert.notDeepEqual(starter, expected.record);
+            let reloaded = false;
+            const end = await playRun(page, undefined, async (wait) => {
+                if (wait.number !== expected.waits - 1) {
+                    return;
+                }
+                // The last key is stored, and the defeat's record not yet.
+                await page.waitForFunction(
+                    (count) =>
+                        new Promise((resolve) => {
+                            const open = indexedDB.open('rqpa-run', 1);
+                            open.onupgradeneeded = () => open.result.createObjectStore('lines');
+                            open.onsuccess = () => {
+                                const read = open.result.transaction('lines').objectStore('lines').getAll();
+                                read.onsuccess = () =>
+                                    resolve(read.result.filter((line) => line.startsWith('key ')).length >= count);
+                            };
+                        }),
+                    { polling: 50 },
+                    keys,
+                );
+                assert.deepEqual(await lockedRecord(page), starter);
+                await Promise.all([page.waitForNavigation(), page.reload()]);
+                reloaded = true;
+            });
+            assert.ok(reloaded);
+            assert.deepEqual(endOf(end), endOf(expected));
+            assert.deepEqual(await lockedRecord(page), expected.record);
+            assert.deepEqual(await storedRun(page), []);
+        });
+    });
 
     it('reloaded while an answer is typed gives back the same picture, and the rest of it goes on', async () => {
         const expected = await runWithoutReload();

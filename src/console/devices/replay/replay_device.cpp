@@ -81,8 +81,8 @@ std::optional<Key> ReplayDevice::pollKey()
         return std::nullopt;
     }
     const Key key = run_.keys[nextKey_++].key;
-    if (options_.handOver && nextKey_ == run_.keys.size() && options_.pastLastKey) {
-        options_.pastLastKey();
+    if (options_.handOver && nextKey_ == run_.keys.size() && options_.pastLastKey != nullptr) {
+        options_.pastLastKey(options_.pastLastKeyOf);
     }
     return key;
 }

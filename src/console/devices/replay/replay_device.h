@@ -21,7 +21,6 @@
 #include "console/device.h"
 #include "console/run.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,11 +42,15 @@ public:
         // and nothing is shown or sounded before it: the screen of that wait
         // is the first presented.
         bool handOver = false;
-        // Called once in a hand-over, when the console has taken the run's
-        // last key: from there on the game plays what the run never reached,
-        // a defeat's record included, before any wait may come (the page's
-        // console then goes on with the folder's files).
-        std::function<void()> pastLastKey;
+        // Called once in a hand-over with `pastLastKeyOf`, as the run's last
+        // key goes to the console (before the console keeps it): from there
+        // on the game plays what the run never reached, a defeat's record
+        // included, before any wait may come (the page's console then goes
+        // on with the folder's files at their next update). A plain function,
+        // so that the page's may wait there for its storage: the page's
+        // waits unwind through the game's own functions alone.
+        void (*pastLastKey)(void* of) = nullptr;
+        void* pastLastKeyOf = nullptr;
         // The files the console plays the run with, to say at the end what
         // the run earned; none: nothing is said of the record.
         const RunFiles* files = nullptr;
