@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <vector>
 
@@ -163,6 +164,80 @@ TEST(FramePacerTest, InputEndsTheWaitBeforeItsDeadline)
     EXPECT_TRUE(pacer.waitForInput(Instant{11s}, device));
     EXPECT_EQ(device.time, Instant{10s} + 30ms);
     EXPECT_TRUE(device.shownAt.empty());
+}
+
+// The web page's waits: a sleep ends only at one of the display's frames,
+// which come a period apart, each callback a little after its frame
+// begins, and at the first less than `early` before the sleep's end; the
+// clock then reads at least that end, as the web device's does.
+class DisplayFrames final : public PacedOutput {
+public:
+    DisplayFrames(FramePacer& pacer, Duration early) : pacer_(pacer), early_(early) {}
+
+    void present(const Screen& screen, Moment moment)
+    {
+        if (!pacer_.holdBack(screen, moment, time)) {
+            showHeld(screen);
+        }
+    }
+
+    bool inputCame() override { return false; }
+    Instant clock() override { return time; }
+    void showHeld(const Screen& /*screen*/) override
+    {
+        shownInFrame.push_back(frame_);
+        pacer_.shown(time);
+    }
+    void sleep(std::optional<Duration> longest, bool /*forInput*/) override
+    {
+        ASSERT_TRUE(longest.has_value()) << "a wait with no end";
+        const Instant end = time + *longest;
+        do {
+            ++frame_;
+        } while (frameAt(frame_) < end - early_);
+        time = std::max(frameAt(frame_), end);
+    }
+
+    Instant time = frameAt(0);
+    // The display frame each frame shown came at.
+    std::vector<long> shownInFrame;
+
+private:
+    static Instant frameAt(long frame)
+    {
+        // How late after its frame's start each callback runs, in turn.
+        constexpr std::array<std::chrono::microseconds, 7> kLate{100us, 800us, 300us, 0us, 600us, 200us, 700us};
+        return Instant{10s} + frame * kFramePeriod + kLate[static_cast<std::size_t>(frame) % kLate.size()];
+    }
+
+    FramePacer& pacer_;
+    Duration early_;
+    long frame_ = 0;
+};
+
+// The console's flashing lines, on its own rule: a paced step every
+// kFrameInterval, the steps' times kept as long as the game is less than a
+// step behind them, and each followed by a wait until its time.
+TEST(FramePacerTest, AtTheDisplaysFramesEachShowsOneNewFrame)
+{
+    FramePacer pacer(4ms);
+    DisplayFrames device(pacer, 4ms);
+    const Screen screen;
+    Instant paceTarget = device.time;
+    const Instant end = device.time + 10s;
+    while (device.time < end) {
+        if (device.time - paceTarget >= kFrameInterval) {
+            paceTarget = device.time;
+        }
+        paceTarget += kFrameInterval;
+        device.present(screen, Moment::Frame);
+        pacer.waitForInput(paceTarget, device);
+    }
+    const std::vector<long>& shown = device.shownInFrame;
+    ASSERT_GT(shown.size(), 590U);
+    for (std::size_t k = 1; k < shown.size(); ++k) {
+        ASSERT_EQ(shown[k], shown[k - 1] + 1) << "frame " << k << " of " << shown.size();
+    }
 }
 
 } // namespace

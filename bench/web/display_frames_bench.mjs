@@ -8,33 +8,12 @@
 
 import path from 'node:path';
 
-import { keyWait, startBrowser, startServer, waitForText } from '../../tests/web/harness.js';
+import {
+    countPictures, flashingFrames, playToTheMainEvent, startBrowser, startServer,
+} from '../../tests/web/harness.js';
 
 const kRuns = 10;
 const build = path.resolve(process.argv[2] || 'build-web');
-
-// Runs in the page before its scripts: at each display frame, the
-// pictures put on the canvas since the last, and the frame's time.
-function countPictures() {
-    window.rqpaPictures = { put: 0, frames: [] };
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...given) {
-        window.rqpaPictures.put++;
-        return put.apply(this, given);
-    };
-    let seen = 0;
-    let counted = false;
-    const frame = (time) => {
-        const watch = window.rqpaPictures;
-        if (watch.counting && counted) {
-            watch.frames.push({ time, pictures: watch.put - seen });
-        }
-        counted = watch.counting === true;
-        seen = watch.put;
-        requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-}
 
 const server = await startServer(build);
 const chromium = await startBrowser();
@@ -48,17 +27,9 @@ try {
             await page.setViewport({ width: 1280, height: 960, deviceScaleFactor: 1 });
             await page.evaluateOnNewDocument(countPictures);
             await page.goto(server.url);
-            for (const line of ['y', 'Ann', '10', 'y']) {
-                await keyWait(page);
-                await page.keyboard.type(line);
-                await page.keyboard.press('Enter');
-            }
-            await waitForText(page, 'MAIN EVENT:');
-            await page.evaluate(() => {
-                window.rqpaPictures.counting = true;
-            });
-            await page.waitForFunction(() => window.rqpaPictures.frames.length >= 120);
-            const frames = await page.evaluate(() => window.rqpaPictures.frames);
+            await playToTheMainEvent(page);
+            // Two seconds from the first display frame that shows the lines.
+            const frames = await flashingFrames(page, 120);
             const seconds = (frames.at(-1).time - frames[0].time) / 1000;
             runs.push({
                 changed: frames.filter((frame) => frame.pictures > 0).length / seconds,

@@ -289,6 +289,58 @@ export async function playRun(page, { move, onwards }) {
     }
 }
 
+// Runs in the page before its own scripts (evaluateOnNewDocument): counts
+// at each display frame the pictures put on the canvas since the last one,
+// once `flashingFrames` starts it.
+export function countPictures() {
+    window.rqpaPictures = { put: 0, frames: [] };
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...given) {
+        window.rqpaPictures.put++;
+        return put.apply(this, given);
+    };
+    let seen = 0;
+    let counted = false;
+    const frame = (time) => {
+        const watch = window.rqpaPictures;
+        if (watch.counting && counted) {
+            watch.frames.push({ time, pictures: watch.put - seen });
+        }
+        counted = watch.counting === true;
+        seen = watch.put;
+        requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+}
+
+// Answers a new game's questions at the keyboard (a VGA monitor, a name, 10
+// hit points) until the main event's lines flash.
+export async function playToTheMainEvent(page) {
+    for (const line of ['y', 'Ann', '10', 'y']) {
+        await keyWait(page);
+        await page.keyboard.type(line);
+        await page.keyboard.press('Enter');
+    }
+    await waitForText(page, 'MAIN EVENT:');
+}
+
+// The display frames of a page that counts its pictures (countPictures),
+// `count` of them from the first that shows a new one on: each with its
+// time and the pictures it got.
+export async function flashingFrames(page, count) {
+    await page.evaluate(() => {
+        window.rqpaPictures.counting = true;
+    });
+    await page.waitForFunction((wanted) => {
+        const frames = window.rqpaPictures.frames;
+        const first = frames.findIndex((frame) => frame.pictures > 0);
+        return first >= 0 && frames.length - first >= wanted;
+    }, {}, count);
+    const frames = await page.evaluate(() => window.rqpaPictures.frames);
+    const first = frames.findIndex((frame) => frame.pictures > 0);
+    return frames.slice(first, first + count);
+}
+
 // What a phone and a tablet show: CSS pixels, display pixels to each, touch
 // and no physical keyboard.
 export const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };

@@ -1,13 +1,17 @@
 // The page judged as a whole, in headless Chromium: axe-core finds no
 // violation on the title, a question, a bout and the end, on a phone and on
-// a desktop, and nothing moves at load.
+// a desktop, nothing moves at load, and the flashing lines bring the display
+// one new picture a frame.
 
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { AxePuppeteer } from '@axe-core/puppeteer';
 
-import { gamesForTheseTests, keyWait, kPhone, playRun, tapKey, waitForText } from './harness.js';
+import {
+    countPictures, flashingFrames, gamesForTheseTests, keyWait, kPhone, playRun, playToTheMainEvent, tapKey,
+    waitForText,
+} from './harness.js';
 
 const { withGame, served } = gamesForTheseTests();
 
@@ -99,4 +103,30 @@ describe('the page at load', () => {
             }
         });
     }
+});
+
+// The main event's lines flash at the game's paced steps: each display
+// frame is to show the newest of them, none twice and none skipped, in
+// every run however the page's timers fall against the display's frames.
+describe('the flashing lines', () => {
+    it('bring one new picture at nearly every display frame, in each of 5 runs', async () => {
+        const { browser, url } = served();
+        for (let run = 0; run < 5; ++run) {
+            const context = await browser.createBrowserContext();
+            try {
+                const page = await context.newPage();
+                await page.setViewport({ width: 1280, height: 960, deviceScaleFactor: 1 });
+                await page.evaluateOnNewDocument(countPictures);
+                await page.goto(url);
+                await playToTheMainEvent(page);
+                const frames = await flashingFrames(page, 120);
+                const once = frames.filter((frame) => frame.pictures === 1).length;
+                assert.ok(once >= 0.95 * frames.length,
+                    `run ${run}: ${once} of ${frames.length} display frames had one new picture: ` +
+                    frames.map((frame) => frame.pictures).join(''));
+            } finally {
+                await context.close();
+            }
+        }
+    });
 });

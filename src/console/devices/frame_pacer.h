@@ -10,6 +10,12 @@
 // neither the drawing nor a wake-up a little late adds to the period: the
 // console's paced steps (one every kFrameInterval) are shown sixty a second.
 // The wait that shows them (`waitForInput`) is the same for every device.
+//
+// A device that wakes only at the display's own frames (the web page) lets
+// a frame come a little before its time: held back, it would wait a whole
+// display frame, and the display would show the same picture twice. Such a
+// frame is shown, and the grid moves to it, so the display's frames become
+// the grid.
 
 #include "console/device.h"
 
@@ -43,11 +49,15 @@ protected:
 
 class FramePacer {
 public:
+    // `early`: how long before its time a frame is shown all the same
+    // (none: never before it).
+    explicit FramePacer(Duration early = {}) : early_(early) {}
+
     // True when `screen`, presented at `now` for `moment`, is to be held
     // back rather than shown.
     bool holdBack(const Screen& screen, Moment moment, Instant now)
     {
-        if (moment == Moment::Frame && now < nextAt_) {
+        if (moment == Moment::Frame && now + early_ < nextAt_) {
             held_ = &screen;
             return true;
         }
@@ -55,7 +65,7 @@ public:
     }
 
     // The frame held back, once its time has come; none otherwise.
-    const Screen* due(Instant now) const { return held_ != nullptr && now >= nextAt_ ? held_ : nullptr; }
+    const Screen* due(Instant now) const { return held_ != nullptr && now + early_ >= nextAt_ ? held_ : nullptr; }
 
     // When a wait until `deadline` must wake: sooner, for a frame held back.
     std::optional<Instant> wake(std::optional<Instant> deadline) const
@@ -68,8 +78,8 @@ public:
 
     // A frame began to be shown at `at`; the one held back, if any, with it.
     // Shown in its period, the next frame's time is a period after this
-    // one's; after a longer rest (or before its time, for a frame that is
-    // never held), a period after `at`.
+    // one's; after a longer rest, or before its time (a frame never held,
+    // or one let come early), a period after `at`.
     void shown(Instant at)
     {
         held_ = nullptr;
@@ -103,6 +113,7 @@ public:
     }
 
 private:
+    Duration early_;
     const Screen* held_ = nullptr;
     Instant nextAt_{};
 };

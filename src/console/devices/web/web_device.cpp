@@ -94,9 +94,11 @@ EM_JS(void, webSetText, (const char* text, int length), {
 EM_JS(int, webTakeKey, (), { return rqpaPage.takeKey(); });
 EM_JS(int, webHasKey, (), { return rqpaPage.hasKey() ? 1 : 0; });
 
-// Sleeps until a key comes or `milliseconds` pass (never, when negative).
-EM_ASYNC_JS(void, webWait, (double milliseconds, int forKey), {
-    await rqpaPage.wait(milliseconds, forKey !== 0);
+// Sleeps until a key comes or `milliseconds` pass (never, when negative);
+// a wait that runs its time ends at the display's first frame less than
+// `early` milliseconds before its end. 1 when it ran its time.
+EM_ASYNC_JS(int, webWait, (double milliseconds, double early, int forKey), {
+    return (await rqpaPage.wait(milliseconds, early, forKey !== 0)) ? 1 : 0;
 });
 
 EM_JS(void, webLocalTime, (int* fields), { rqpaPage.localTime(HEAP32.subarray(fields >> 2, (fields >> 2) + 7)); });
@@ -167,7 +169,7 @@ void WebDevice::awaitRecord()
 Instant WebDevice::now()
 {
     const std::chrono::duration<double, std::milli> sinceStart(emscripten_get_now());
-    return Instant{std::chrono::duration_cast<Duration>(sinceStart)};
+    return std::max(Instant{std::chrono::duration_cast<Duration>(sinceStart)}, reached_);
 }
 
 LocalTime WebDevice::localTime()
@@ -248,7 +250,13 @@ bool WebDevice::inputCame() { return webHasKey() != 0; }
 
 void WebDevice::sleep(std::optional<Duration> longest, bool forInput)
 {
-    webWait(longest ? secondsOf(*longest) * 1000.0 : -1.0, forInput ? 1 : 0);
+    const Instant from = now();
+    const double early = secondsOf(kDisplayFrameEarly) * 1000.0;
+    if (webWait(longest ? secondsOf(*longest) * 1000.0 : -1.0, early, forInput ? 1 : 0) != 0 && longest) {
+        // Woken at the display frame that shows the wait's end, a little
+        // before it maybe: the clock reads the end from that frame on.
+        reached_ = std::max(reached_, from + *longest);
+    }
 }
 
 void WebDevice::awaiting(Awaited what, int choices) { webAwait(awaitedName(what), choices); }

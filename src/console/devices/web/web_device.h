@@ -68,7 +68,13 @@ private:
     // The screen's text as the page has it.
     std::string text_;
     bool recordOpen_ = false;
-    FramePacer pacer_;
+    // The page wakes a timed wait at a display frame, the one nearest its
+    // end: up to this long before it. Its clock then reads the end, and the
+    // frame the wait was for is shown there, not a display frame later.
+    static constexpr Duration kDisplayFrameEarly = std::chrono::milliseconds(4);
+    // The end of the last timed wait, which the clock never reads less than.
+    Instant reached_{};
+    FramePacer pacer_{kDisplayFrameEarly};
 };
 
 } // namespace rqpa

@@ -7,7 +7,12 @@
 var rqpaKeys = (() => {
     // Keys the page holds until the game asks; a flood beyond is dropped.
     const kMaxKeys = 4096;
-    // How long a wait that has run its time waits for the display's frame.
+    // A timed wait ends at a display frame, the first less than the
+    // device's `early` before its end, so the game's paced frames come one
+    // a display frame, in step with the display. A long wait sleeps on a
+    // timer until kFramesAhead before its end. A page out of sight has no
+    // frames: a timer ends the wait kNoFrameAfter after its end there.
+    const kFramesAhead = 40;
     const kNoFrameAfter = 100;
 
     const keys = [];
@@ -56,30 +61,40 @@ var rqpaKeys = (() => {
         },
 
         // Until a key comes (`forKey`) or `milliseconds` pass (never, when
-        // negative). A wait that runs its time ends at the display's next
-        // frame: the game's paced frames then come one a display frame, in
-        // step with it. A page out of sight has no frames; a timer ends
-        // the wait there.
-        wait(milliseconds, forKey) {
+        // negative), at a display frame less than `early` milliseconds
+        // before the end; true when it ends by its time.
+        wait(milliseconds, early, forKey) {
             return new Promise((resolve) => {
-                let timer = null;
+                const endsAt = performance.now() + milliseconds;
+                const timers = [];
                 let frame = null;
-                wake = () => {
-                    if (timer !== null) {
-                        clearTimeout(timer);
-                    }
+                const finish = (ranOut) => {
+                    timers.forEach(clearTimeout);
                     if (frame !== null) {
                         cancelAnimationFrame(frame);
                     }
                     wake = null;
                     delete marked.dataset.waiting;
-                    resolve();
+                    resolve(ranOut);
                 };
+                const atFrame = () => {
+                    frame = requestAnimationFrame(() => {
+                        frame = null;
+                        if (performance.now() >= endsAt - early) {
+                            finish(true);
+                        } else {
+                            atFrame();
+                        }
+                    });
+                };
+                wake = () => finish(false);
                 if (milliseconds >= 0) {
-                    timer = setTimeout(() => {
-                        frame = requestAnimationFrame(wake);
-                        timer = setTimeout(wake, kNoFrameAfter);
-                    }, milliseconds);
+                    if (milliseconds > kFramesAhead) {
+                        timers.push(setTimeout(atFrame, milliseconds - kFramesAhead));
+                    } else {
+                        atFrame();
+                    }
+                    timers.push(setTimeout(() => finish(true), milliseconds + kNoFrameAfter));
                 }
                 if (forKey) {
                     marked.dataset.waiting = 'key';

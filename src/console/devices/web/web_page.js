@@ -93,7 +93,7 @@ var rqpaPage = (() => {
 
         hasKey: () => rqpaKeys.hasKey(),
         takeKey: () => rqpaKeys.takeKey(),
-        wait: (milliseconds, forKey) => rqpaKeys.wait(milliseconds, forKey),
+        wait: (milliseconds, early, forKey) => rqpaKeys.wait(milliseconds, early, forKey),
 
         localTime(fields) {
             const now = new Date();
