@@ -166,10 +166,11 @@ TEST(FramePacerTest, InputEndsTheWaitBeforeItsDeadline)
     EXPECT_TRUE(device.shownAt.empty());
 }
 
-// The web page's waits: a sleep ends only at one of the display's frames,
-// which come a period apart, each callback a little after its frame
-// begins, and at the first less than `early` before the sleep's end; the
-// clock then reads at least that end, as the web device's does.
+// The web page's waits: a sleep ends at one of the display's frames, which
+// come a period apart, each callback a little after its frame begins: the
+// first less than `early` before the sleep's end, or at once where the end
+// is already that near. The clock then reads at least that end, as the web
+// device's does.
 class DisplayFrames final : public PacedOutput {
 public:
     DisplayFrames(FramePacer& pacer, Duration early) : pacer_(pacer), early_(early) {}
@@ -192,9 +193,11 @@ public:
     {
         ASSERT_TRUE(longest.has_value()) << "a wait with no end";
         const Instant end = time + *longest;
-        do {
-            ++frame_;
-        } while (frameAt(frame_) < end - early_);
+        if (time < end - early_) {
+            do {
+                ++frame_;
+            } while (frameAt(frame_) < end - early_);
+        }
         time = std::max(frameAt(frame_), end);
     }
 
@@ -217,22 +220,27 @@ private:
 
 // The console's flashing lines, on its own rule: a paced step every
 // kFrameInterval, the steps' times kept as long as the game is less than a
-// step behind them, and each followed by a wait until its time.
-TEST(FramePacerTest, AtTheDisplaysFramesEachShowsOneNewFrame)
+// step behind them, and each followed by a wait until its time. Each
+// display frame shows one new frame, and the game keeps its own pace, a
+// step a kFrameInterval, not the display's.
+TEST(FramePacerTest, AtTheDisplaysFramesEachShowsOneNewFrameAtTheGamesPace)
 {
     FramePacer pacer(4ms);
     DisplayFrames device(pacer, 4ms);
     const Screen screen;
     Instant paceTarget = device.time;
     const Instant end = device.time + 10s;
+    long steps = 0;
     while (device.time < end) {
         if (device.time - paceTarget >= kFrameInterval) {
             paceTarget = device.time;
         }
         paceTarget += kFrameInterval;
+        ++steps;
         device.present(screen, Moment::Frame);
         pacer.waitForInput(paceTarget, device);
     }
+    EXPECT_NEAR(steps, 10s / kFrameInterval, 1);
     const std::vector<long>& shown = device.shownInFrame;
     ASSERT_GT(shown.size(), 590U);
     for (std::size_t k = 1; k < shown.size(); ++k) {

@@ -107,9 +107,13 @@ describe('the page at load', () => {
 
 // The main event's lines flash at the game's paced steps: each display
 // frame is to show the newest of them, none twice and none skipped, in
-// every run however the page's timers fall against the display's frames.
+// every run however the page's timers fall against the display's frames;
+// and the flashing keeps the game's pace (2.40 s), not the display's, nor
+// half of it.
+const kFlashSeconds = 2.4;
+
 describe('the flashing lines', () => {
-    it('bring one new picture at nearly every display frame, in each of 5 runs', async () => {
+    it('bring one new picture at nearly every display frame at the game\'s pace, in each of 5 runs', async () => {
         const { browser, url } = served();
         for (let run = 0; run < 5; ++run) {
             const context = await browser.createBrowserContext();
@@ -124,6 +128,10 @@ describe('the flashing lines', () => {
                 assert.ok(once >= 0.95 * frames.length,
                     `run ${run}: ${once} of ${frames.length} display frames had one new picture: ` +
                     frames.map((frame) => frame.pictures).join(''));
+                await keyWait(page);
+                const seconds = (await page.evaluate(() => performance.now()) - frames[0].time) / 1000;
+                assert.ok(seconds >= kFlashSeconds - 0.1 && seconds < kFlashSeconds * 1.6,
+                    `run ${run}: the lines flashed for ${seconds.toFixed(2)} s`);
             } finally {
                 await context.close();
             }

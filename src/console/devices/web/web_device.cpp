@@ -94,11 +94,12 @@ EM_JS(void, webSetText, (const char* text, int length), {
 EM_JS(int, webTakeKey, (), { return rqpaPage.takeKey(); });
 EM_JS(int, webHasKey, (), { return rqpaPage.hasKey() ? 1 : 0; });
 
-// Sleeps until a key comes or `milliseconds` pass (never, when negative);
-// a wait that runs its time ends at the display's first frame less than
-// `early` milliseconds before its end. 1 when it ran its time.
-EM_ASYNC_JS(int, webWait, (double milliseconds, double early, int forKey), {
-    return (await rqpaPage.wait(milliseconds, early, forKey !== 0)) ? 1 : 0;
+// Sleeps until a key comes or the page's clock (performance.now, which the
+// device's clock reads) comes to `until` milliseconds (never, when
+// negative); a wait that runs its time ends at the display's first frame
+// less than `early` milliseconds before its end. 1 when it ran its time.
+EM_ASYNC_JS(int, webWait, (double until, double early, int forKey), {
+    return (await rqpaPage.wait(until, early, forKey !== 0)) ? 1 : 0;
 });
 
 EM_JS(void, webLocalTime, (int* fields), { rqpaPage.localTime(HEAP32.subarray(fields >> 2, (fields >> 2) + 7)); });
@@ -107,7 +108,7 @@ EM_ASYNC_JS(void, webFinish, (const char* words, int length), {
     await rqpaPage.finish(UTF8ToString(words, length));
 });
 
-double secondsOf(Duration time) { return std::chrono::duration<double>(time).count(); }
+double millisecondsOf(Duration time) { return std::chrono::duration<double, std::milli>(time).count(); }
 
 // Nothing printed, nothing drawn: the screen a mode change or a clear leaves.
 bool blank(const Screen& screen)
@@ -250,12 +251,14 @@ bool WebDevice::inputCame() { return webHasKey() != 0; }
 
 void WebDevice::sleep(std::optional<Duration> longest, bool forInput)
 {
-    const Instant from = now();
-    const double early = secondsOf(kDisplayFrameEarly) * 1000.0;
-    if (webWait(longest ? secondsOf(*longest) * 1000.0 : -1.0, early, forInput ? 1 : 0) != 0 && longest) {
+    // The end on the device's clock, which may read a little ahead of the
+    // page's (reached_).
+    const std::optional<Instant> until = longest ? std::optional<Instant>(now() + *longest) : std::nullopt;
+    const double untilMilliseconds = until ? millisecondsOf(until->time_since_epoch()) : -1.0;
+    if (webWait(untilMilliseconds, millisecondsOf(kDisplayFrameEarly), forInput ? 1 : 0) != 0 && until) {
         // Woken at the display frame that shows the wait's end, a little
         // before it maybe: the clock reads the end from that frame on.
-        reached_ = std::max(reached_, from + *longest);
+        reached_ = std::max(reached_, *until);
     }
 }
 

@@ -68,9 +68,10 @@ private:
     // The screen's text as the page has it.
     std::string text_;
     bool recordOpen_ = false;
-    // The page wakes a timed wait at a display frame, the one nearest its
-    // end: up to this long before it. Its clock then reads the end, and the
-    // frame the wait was for is shown there, not a display frame later.
+    // The page wakes a timed wait at a display frame up to this long before
+    // its end, and ends one already that near its end at once. Its clock
+    // then reads the end: the frame the wait was for is shown at that
+    // display frame, not one later, and the game keeps its own pace.
     static constexpr Duration kDisplayFrameEarly = std::chrono::milliseconds(4);
     // The end of the last timed wait, which the clock never reads less than.
     Instant reached_{};

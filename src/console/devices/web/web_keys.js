@@ -9,9 +9,12 @@ var rqpaKeys = (() => {
     const kMaxKeys = 4096;
     // A timed wait ends at a display frame, the first less than the
     // device's `early` before its end, so the game's paced frames come one
-    // a display frame, in step with the display. A long wait sleeps on a
-    // timer until kFramesAhead before its end. A page out of sight has no
-    // frames: a timer ends the wait kNoFrameAfter after its end there.
+    // a display frame, in step with the display; one that is already that
+    // near its end ends at once, so the game keeps its own pace (sixteen
+    // milliseconds a step, a little faster than the display's frames)
+    // rather than the display's. A long wait sleeps on a timer until
+    // kFramesAhead before its end. A page out of sight has no frames: a
+    // timer ends the wait kNoFrameAfter after its end there.
     const kFramesAhead = 40;
     const kNoFrameAfter = 100;
 
@@ -60,12 +63,13 @@ var rqpaKeys = (() => {
             return keys.length > 0 ? keys.shift() : 0;
         },
 
-        // Until a key comes (`forKey`) or `milliseconds` pass (never, when
-        // negative), at a display frame less than `early` milliseconds
-        // before the end; true when it ends by its time.
-        wait(milliseconds, early, forKey) {
+        // Until a key comes (`forKey`) or performance.now() comes to `until`
+        // (never, when negative), at a display frame less than `early`
+        // milliseconds before the end; true when it ends by its time.
+        wait(until, early, forKey) {
             return new Promise((resolve) => {
-                const endsAt = performance.now() + milliseconds;
+                const endsAt = until;
+                const milliseconds = until < 0 ? -1 : Math.max(0, until - performance.now());
                 const timers = [];
                 let frame = null;
                 const finish = (ranOut) => {
@@ -87,6 +91,10 @@ var rqpaKeys = (() => {
                         }
                     });
                 };
+                if (milliseconds >= 0 && milliseconds <= early) {
+                    resolve(true);
+                    return;
+                }
                 wake = () => finish(false);
                 if (milliseconds >= 0) {
                     if (milliseconds > kFramesAhead) {

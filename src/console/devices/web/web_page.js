@@ -93,7 +93,7 @@ var rqpaPage = (() => {
 
         hasKey: () => rqpaKeys.hasKey(),
         takeKey: () => rqpaKeys.takeKey(),
-        wait: (milliseconds, early, forKey) => rqpaKeys.wait(milliseconds, early, forKey),
+        wait: (until, early, forKey) => rqpaKeys.wait(until, early, forKey),
 
         localTime(fields) {
             const now = new Date();
