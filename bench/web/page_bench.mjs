@@ -2,8 +2,9 @@
 // in the same run (bench/web/reference_page.cpp, an empty page built with
 // every flag of the page, its file system, storage and embedded record
 // included; for the first frame also the same empty page without those):
-//   - from the navigation to the first frame drawn on the canvas, the page
-//     against the references (20 runs each, in turn);
+//   - from the navigation to the end of the first drawing on the shown
+//     canvas, the page against the references, which draw the same
+//     1280x1200 canvas (20 runs each, in turn);
 //   - while the main event's lines flash (16 colours, at 1280x960 and at
 //     1920x969): the frames drawn a second and the main thread's busy time a
 //     second, against the reference drawing one band of rows a frame at the
@@ -39,7 +40,8 @@ for (const folder of [build, reference, bareReference]) {
 
 // Runs in the page before its scripts: the frames, each frame the game's
 // device shows (a call of the page's show, whether it draws rows or none
-// changed) or each one the reference draws, and when the first was drawn.
+// changed) or each one the reference draws, and when the first drawing on
+// the shown canvas ended, the game's and the reference's alike.
 function instrument() {
     const watch = { firstFrame: null, frames: 0 };
     window.rqpaBench = watch;
@@ -51,9 +53,7 @@ function instrument() {
             const show = page.show;
             page.show = function (...given) {
                 watch.frames++;
-                const shown = show.apply(this, given);
-                watch.firstFrame ??= performance.now();
-                return shown;
+                return show.apply(this, given);
             };
             game = page;
         },
@@ -65,6 +65,8 @@ function instrument() {
             const drawn = draw.apply(this, given);
             if (game === undefined && name === 'putImageData') {
                 watch.frames++;
+            }
+            if (this.canvas.id === 'screen') {
                 watch.firstFrame ??= performance.now();
             }
             return drawn;

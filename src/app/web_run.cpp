@@ -23,6 +23,9 @@ constexpr Key kFasterKey = static_cast<Key>(0x7F00);
 // The speeds Faster goes through, the run's own pace first.
 constexpr std::array kSpeeds{1.0, 2.0, 4.0, 8.0};
 
+// What the page plays: at once where it knows (a new game), else -1; the
+// wait for what the page finds in its storage or link.
+EM_JS(int, webRunChosenAtOnce, (int fasterKey), { return rqpaRun.chooseAtOnce(fasterKey); });
 EM_ASYNC_JS(int, webRunChosen, (int fasterKey), { return await rqpaRun.choose(fasterKey); });
 EM_JS(int, webRunTextSize, (), { return lengthBytesUTF8(rqpaRun.text()) + 1; });
 EM_JS(void, webRunText, (char* into, int size), { stringToUTF8(rqpaRun.text(), into, size); });
@@ -106,7 +109,10 @@ bool PageReplay::waitForInput(std::optional<Instant> deadline)
 
 PageRun::PageRun() : page_([] { return std::make_unique<WebSpeaker>(); }), controls_(page_, sink_)
 {
-    const int chosen = webRunChosen(static_cast<int>(kFasterKey));
+    int chosen = webRunChosenAtOnce(static_cast<int>(kFasterKey));
+    if (chosen < 0) {
+        chosen = webRunChosen(static_cast<int>(kFasterKey));
+    }
     if (chosen == kNewGame) {
         sink_.keep();
         return;

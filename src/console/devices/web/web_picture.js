@@ -220,6 +220,12 @@ var rqpaPicture = (() => {
                 }
                 return first;
             }
+            if (first) {
+                // The first picture has no frame before it to share a
+                // display frame with: it is drawn at once.
+                draw(0, height);
+                return first;
+            }
             for (let i = 0; i < count; ++i) {
                 drawAtFrame(HEAP32[spans + 2 * i], HEAP32[spans + 2 * i + 1]);
             }

@@ -177,9 +177,15 @@ var rqpaRun = (() => {
 
     // Whether a run is in progress, known at once: the page that finds none
     // starts a new game without waiting for its storage, and keeps the run
-    // once the storage is open.
+    // once the storage is open. The page's shell reads the mark while the
+    // program comes (Module.runInProgress), as the first reading of the
+    // local storage takes a while; the mark is written only when it changes.
     const kInProgress = 'rqpa-run-in-progress';
+    let marked = null;
     const inProgress = () => {
+        if (typeof Module.runInProgress === 'boolean') {
+            return Module.runInProgress;
+        }
         try {
             return localStorage.getItem(kInProgress) !== null;
         } catch {
@@ -187,6 +193,10 @@ var rqpaRun = (() => {
         }
     };
     const mark = (playing) => {
+        if (playing === marked) {
+            return;
+        }
+        marked = playing;
         try {
             if (playing) {
                 localStorage.setItem(kInProgress, '1');
@@ -227,6 +237,23 @@ var rqpaRun = (() => {
     }
 
     return {
+        // A new game where that is known at once (no link, no run in
+        // progress), the run then kept once the page has drawn its first
+        // frame; -1 where `choose` must tell.
+        chooseAtOnce(theFasterKey, deliver = rqpaKeys.deliver) {
+            if (location.hash.startsWith(kLinkMark) || (window.indexedDB && inProgress())) {
+                return -1;
+            }
+            fasterKey = theFasterKey;
+            if (window.indexedDB) {
+                setTimeout(keepNewRun, 0);
+            } else {
+                waiting = null;
+            }
+            showKeys(deliver);
+            return kNewGame;
+        },
+
         // What the page plays: a shared run where the address holds one,
         // else the run in progress where one is stored, else a new game.
         // `theFasterKey` is the key code Faster sends.
