@@ -198,7 +198,12 @@ CommandLine readCommandLine(std::span<const char* const> arguments, const Progra
             line.mute = true;
             continue;
         }
-        if (option == kScoreFolder && at + 1 < arguments.size()) {
+        if (option == kScoreFolder) {
+            if (at + 1 == arguments.size() || std::string_view(arguments[at + 1]).empty()) {
+                usageError(err, program, "option '" + std::string(kScoreFolder) + "' needs a value");
+                line.status = kUsageError;
+                return line;
+            }
             line.scoreFolder = arguments[++at];
             continue;
         }

@@ -84,6 +84,13 @@ for case in "${check_cases[@]}"; do
     check "$program --check-arguments $arguments leaves the folder empty" test -z "$(ls -A "$work")"
 done
 
+# --score-folder without its folder is a wrong argument that says so.
+"$build/rqpa" --score-folder >"$work/out" 2>"$work/err" </dev/null
+status=$?
+check "rqpa --score-folder alone ends with status 2 and says the option needs a value" \
+    bash -c "[ $status = 2 ] && grep -q \"option '--score-folder' needs a value\" '$work/err' && [ ! -s '$work/out' ]"
+rm -f "$work"/*
+
 # --score-folder: the record of that folder, wherever the game runs.
 mkdir "$work/records"
 cp "$source/data/highscor.rqp" "$work/records/"
