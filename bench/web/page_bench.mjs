@@ -19,6 +19,8 @@ import zlib from 'node:zlib';
 
 import { startBrowser, startServer } from '../../tests/web/harness.js';
 
+import { firstDrawing, watchFirstDrawing } from './first_drawing.mjs';
+
 const kRuns = 20;
 const kFlashRuns = 3;
 const kViewport = { width: 1280, height: 960, deviceScaleFactor: 1 };
@@ -40,10 +42,9 @@ for (const folder of [build, reference, bareReference]) {
 
 // Runs in the page before its scripts: the frames, each frame the game's
 // device shows (a call of the page's show, whether it draws rows or none
-// changed) or each one the reference draws, and when the first drawing on
-// the shown canvas ended, the game's and the reference's alike.
-function instrument() {
-    const watch = { firstFrame: null, frames: 0 };
+// changed) or each one the reference draws.
+function countFrames() {
+    const watch = { frames: 0 };
     window.rqpaBench = watch;
     let game;
     Object.defineProperty(window, 'rqpaPage', {
@@ -58,20 +59,13 @@ function instrument() {
             game = page;
         },
     });
-    const Context = CanvasRenderingContext2D.prototype;
-    for (const name of ['putImageData', 'drawImage']) {
-        const draw = Context[name];
-        Context[name] = function (...given) {
-            const drawn = draw.apply(this, given);
-            if (game === undefined && name === 'putImageData') {
-                watch.frames++;
-            }
-            if (this.canvas.id === 'screen') {
-                watch.firstFrame ??= performance.now();
-            }
-            return drawn;
-        };
-    }
+    const draw = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...given) {
+        if (game === undefined) {
+            watch.frames++;
+        }
+        return draw.apply(this, given);
+    };
 }
 
 async function openPage(browser, url, viewport = kViewport) {
@@ -79,7 +73,8 @@ async function openPage(browser, url, viewport = kViewport) {
     const page = await context.newPage();
     page.setDefaultTimeout(120000);
     await page.setViewport(viewport);
-    await page.evaluateOnNewDocument(instrument);
+    await page.evaluateOnNewDocument(countFrames);
+    await page.evaluateOnNewDocument(watchFirstDrawing);
     await page.goto(url);
     return { page, context };
 }
@@ -97,8 +92,7 @@ function summary(values, digits = 1) {
 
 async function firstFrame(browser, url) {
     const { page, context } = await openPage(browser, url);
-    await page.waitForFunction(() => window.rqpaBench.firstFrame !== null);
-    const time = await page.evaluate(() => window.rqpaBench.firstFrame);
+    const time = await firstDrawing(page);
     await context.close();
     return time;
 }

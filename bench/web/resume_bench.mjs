@@ -9,6 +9,8 @@ import path from 'node:path';
 
 import { openGame, keyWait, lastRow, screenRows, startBrowser, startServer } from '../../tests/web/harness.js';
 
+import { firstDrawing, watchFirstDrawing } from './first_drawing.mjs';
+
 const kRuns = 15;
 const kKeys = 200;
 const kTarget = 1.5;
@@ -63,26 +65,6 @@ async function runOfKeys(browser, url) {
     }
 }
 
-// Counts the frames the page's device shows, and when the first came.
-function instrument() {
-    const watch = { firstFrame: null };
-    window.rqpaBench = watch;
-    let game;
-    Object.defineProperty(window, 'rqpaPage', {
-        configurable: true,
-        get: () => game,
-        set(page) {
-            const show = page.show;
-            page.show = function (...given) {
-                const shown = show.apply(this, given);
-                watch.firstFrame ??= performance.now();
-                return shown;
-            };
-            game = page;
-        },
-    });
-}
-
 // Navigation to the first frame, in a browser context of its own, with the
 // run of `lines` stored in progress (none: a new run).
 async function firstFrame(browser, url, lines) {
@@ -113,10 +95,9 @@ async function firstFrame(browser, url, lines) {
             lines,
         );
     }
-    await page.evaluateOnNewDocument(instrument);
+    await page.evaluateOnNewDocument(watchFirstDrawing);
     await page.goto(url);
-    await page.waitForFunction(() => window.rqpaBench.firstFrame !== null);
-    const time = await page.evaluate(() => window.rqpaBench.firstFrame);
+    const time = await firstDrawing(page);
     const row = lastRow(await screenRows(page));
     await context.close();
     return { time, row };
