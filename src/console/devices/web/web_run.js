@@ -254,9 +254,10 @@ var rqpaRun = (() => {
             return kNewGame;
         },
 
-        // What the page plays: a shared run where the address holds one,
-        // else the run in progress where one is stored, else a new game.
-        // `theFasterKey` is the key code Faster sends.
+        // What the page plays where chooseAtOnce cannot tell: a shared run
+        // where the address holds one, else the run in progress where one
+        // is stored, else a new game. `theFasterKey` is the key code Faster
+        // sends.
         async choose(theFasterKey, deliver = rqpaKeys.deliver) {
             fasterKey = theFasterKey;
             if (location.hash.startsWith(kLinkMark)) {
@@ -265,10 +266,6 @@ var rqpaRun = (() => {
                 text = await unpack(location.hash);
                 lines.push(text);
                 rqpaLines.say('A run played back from its link: Pause (or any key) stops it, Speed plays it faster.');
-            } else if (!window.indexedDB) {
-                waiting = null;
-            } else if (!inProgress()) {
-                keepNewRun();
             } else if ((keeper = await holdRun())) {
                 try {
                     db = await openStorage();
